@@ -1,0 +1,252 @@
+#include "platform/imaging/imaging_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using movinta::platform::ImagingControl;
+namespace img = movinta::platform;
+
+namespace {
+
+constexpr const char* kConvert = "/usr/bin/convert-im6.q16";
+
+class ImagingControlTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/imaging-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+
+  // A 7x5 picture with 35 distinct opaque colours, as a binary PPM.
+  std::string WriteSource() const {
+    std::string ppm = "P6\n7 5\n255\n";
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        ppm += static_cast<char>(x * 37);
+        ppm += static_cast<char>(y * 53);
+        ppm += static_cast<char>(255 - (x + y) * 19);
+      }
+    Write("source.ppm", ppm);
+    return Path("source.ppm");
+  }
+
+  static bool Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+  // ImageMagick's own decoding of a file, as 0xAARRGGBB words.
+  std::vector<std::uint32_t> PeerPixels(const std::string& file) const {
+    const std::string raw = Path("peer.rgba");
+    if (!Run(std::string(kConvert) + " '" + file + "[0]' -depth 8 'rgba:" + raw + "'")) return {};
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::uint32_t> out(bytes.size() / 4);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = (std::uint32_t{bytes[i * 4 + 3]} << 24) | (std::uint32_t{bytes[i * 4]} << 16) |
+               (std::uint32_t{bytes[i * 4 + 1]} << 8) | bytes[i * 4 + 2];
+    return out;
+  }
+
+  static int MaxChannelDifference(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return worst;
+  }
+
+  fs::path dir_;
+};
+
+TEST(ImagingFormats, ReadableExtensionsFollowTheEditorsTable) {
+  struct Case {
+    const char* extension;
+    bool readable;
+  };
+  const Case cases[] = {{"png", true}, {".PNG", true}, {"jpg", true}, {"jif", true},  {"bmp", true},
+                        {"tif", true}, {"tga", true},  {"pcx", true}, {"dcx", true},  {"gif", true},
+                        {"ico", true}, {"ppm", true},  {"ljp", false}, {"pic", false}, {"avi", false},
+                        {"jpeg", false}, {"*.*", false}, {"", false},  {"xyz", false}};
+  for (const Case& c : cases) EXPECT_EQ(img::ImagingCanReadExtension(c.extension), c.readable) << c.extension;
+
+  const std::vector<std::string> unreadable = img::ImagingUnreadableExtensions();
+  for (const char* ext : {"ljp", "pic", "avi"})
+    EXPECT_NE(std::find(unreadable.begin(), unreadable.end(), ext), unreadable.end()) << ext;
+  for (const char* ext : {"png", "jpg", "bmp", "gif", "tif"})
+    EXPECT_EQ(std::find(unreadable.begin(), unreadable.end(), ext), unreadable.end()) << ext;
+}
+
+// Every format a peer can write decodes to the same size and pixels as the peer reads back.
+TEST_F(ImagingControlTest, DecodesFilesWrittenByAPeerLikeThePeer) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::string source = WriteSource();
+  struct Case {
+    const char* name;
+    const char* peerFormat;  // named for the peer where the file name says otherwise
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"a.png", "", 0}, {"a.bmp", "", 0}, {"a.tif", "", 0}, {"a.pcx", "", 0},
+      {"a.ppm", "", 0}, {"a.pgm", "", 0}, {"a.pbm", "", 0}, {"a.dcx", "", 0},
+      {"a.ico", "", 0}, {"a.gif", "", 0}, {"a.jpg", "", 3}, {"a.jif", "jpeg:", 3},
+      {"png-named.bmp", "png:", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = std::string(c.peerFormat) + Path(c.name);
+    ASSERT_TRUE(Run(std::string(kConvert) + " '" + source + "' '" + target + "'"));
+    const std::vector<std::uint32_t> expected = PeerPixels(target);
+    ASSERT_EQ(expected.size(), 35u);
+
+    ImagingControl control;
+    ASSERT_EQ(control.Load(Path(c.name)), img::kImagingOk);
+    EXPECT_EQ(control.ErrorCode(), img::kImagingOk);
+    EXPECT_EQ(control.Width(), 7);
+    EXPECT_EQ(control.Height(), 5);
+    const std::vector<std::uint32_t> pixels = control.Pixels();
+    ASSERT_EQ(pixels.size(), expected.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      ASSERT_LE(MaxChannelDifference(pixels[i], expected[i]), c.tolerance)
+          << "pixel " << i << std::hex << " got " << pixels[i] << " want " << expected[i];
+  }
+}
+
+// Targa files are built here: the peer's writer flags bottom-up rows but stores them top-down.
+TEST_F(ImagingControlTest, ReadsTargaRowsFromEitherOrigin) {
+  // 1x2 true-colour image, rows red then green in stored order.
+  const std::string rows("\x00\x00\xFF\x00\xFF\x00", 6);
+  struct Case {
+    char descriptor;
+    std::uint32_t top, bottom;
+  };
+  const Case cases[] = {{'\x00', 0xFF00FF00u, 0xFFFF0000u}, {'\x20', 0xFFFF0000u, 0xFF00FF00u}};
+  for (const Case& c : cases) {
+    std::string tga(18, '\0');
+    tga[2] = 2;    // uncompressed true colour
+    tga[12] = 1;   // width
+    tga[14] = 2;   // height
+    tga[16] = 24;  // bits per pixel
+    tga[17] = c.descriptor;
+    Write("rows.tga", tga + rows);
+    ImagingControl control;
+    ASSERT_EQ(control.Load(Path("rows.tga")), img::kImagingOk);
+    EXPECT_EQ(control.Pixels(), (std::vector<std::uint32_t>{c.top, c.bottom})) << int(c.descriptor);
+  }
+}
+
+TEST_F(ImagingControlTest, KeepsTransparencyOfAnAlphaImage) {
+  // 2x1 PAM: an opaque red pixel and a fully transparent one.
+  Write("alpha.pam", std::string("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n") +
+                         std::string("\xFF\x00\x00\xFF\x00\x00\xFF\x00", 8));
+  if (!fs::exists(kConvert)) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_TRUE(Run(std::string(kConvert) + " '" + Path("alpha.pam") + "' '" + Path("alpha.png") + "'"));
+  ImagingControl control;
+  ASSERT_EQ(control.Load(Path("alpha.png")), img::kImagingOk);
+  const std::vector<std::uint32_t> pixels = control.Pixels();
+  ASSERT_EQ(pixels.size(), 2u);
+  EXPECT_EQ(pixels[0], 0xFFFF0000u);
+  EXPECT_EQ(pixels[1] >> 24, 0u);
+}
+
+TEST_F(ImagingControlTest, BadFilesGiveTheLoadErrorAndLeaveNoImage) {
+  Write("garbage.png", std::string(300, '\x5A'));
+  Write("empty.bmp", "");
+  Write("short.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0", 18));
+  Write("script.png", "%!PS-Adobe-3.0\n/Times findfont 12 scalefont setfont\nshowpage\n");
+  // A lossless (process 3) JPEG frame header, which the JPEG reader here does not decode.
+  Write("lossless.jpg", std::string("\xFF\xD8\xFF\xC3\x00\x0B\x08\x00\x02\x00\x02\x01\x01\x11\x00\xFF\xD9", 17));
+  Write("picture.pic", "PIC data");
+  Write("picture.ljp", std::string("\xFF\xD8\xFF\xC3", 4));
+  fs::create_directory(Path("folder.png"));
+  struct Case {
+    std::string name;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {Path("missing.png"), img::kImagingFileNotFound},
+      {Path("folder.png"), img::kImagingFileNotFound},
+      {Path("garbage.png"), img::kImagingDecodeFailed},
+      {Path("empty.bmp"), img::kImagingDecodeFailed},
+      {Path("short.png"), img::kImagingDecodeFailed},
+      {Path("lossless.jpg"), img::kImagingDecodeFailed},
+      {Path("script.png"), img::kImagingUnsupportedFormat},
+      {Path("picture.pic"), img::kImagingUnsupportedFormat},
+      {Path("picture.ljp"), img::kImagingUnsupportedFormat},
+      {Path("noextension"), img::kImagingUnsupportedFormat},
+      // Names are files, never commands or format prefixes.
+      {"|touch '" + Path("ran") + "';.png", img::kImagingFileNotFound},
+      {"png:" + Path("garbage.png"), img::kImagingFileNotFound},
+  };
+  if (fs::exists(kConvert)) {
+    ASSERT_TRUE(Run(std::string(kConvert) + " '" + WriteSource() + "' '" + Path("good.png") + "'"));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImagingControl control;
+    if (fs::exists(Path("good.png"))) {
+      ASSERT_EQ(control.Load(Path("good.png")), img::kImagingOk);
+    }
+    EXPECT_EQ(control.Load(c.name), c.error);
+    EXPECT_EQ(control.ErrorCode(), c.error);
+    EXPECT_FALSE(control.HasImage());
+    EXPECT_EQ(control.Width(), 0);
+    EXPECT_TRUE(control.Pixels().empty());
+    EXPECT_TRUE(control.PackedDib().empty());
+  }
+  EXPECT_FALSE(fs::exists(Path("ran")));
+}
+
+TEST_F(ImagingControlTest, ResizesHandsOutADibAndClears) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << "ImageMagick is not installed";
+  // Names with brackets are plain names too.
+  ASSERT_TRUE(Run(std::string(kConvert) + " '" + WriteSource() + "' '" + Path("frame[1].bmp") + "'"));
+  ImagingControl control;
+  EXPECT_EQ(control.Resize(3, 3), img::kImagingNoImage);
+  ASSERT_EQ(control.Load(Path("frame[1].bmp")), img::kImagingOk);
+  EXPECT_EQ(control.Resize(0, 4), img::kImagingBadSize);
+  EXPECT_EQ(control.Width(), 7);
+
+  const std::vector<std::uint32_t> pixels = control.Pixels();
+  const std::vector<std::uint8_t> dib = control.PackedDib();
+  ASSERT_EQ(dib.size(), 40u + 7 * 5 * 4);
+  auto get32 = [&](std::size_t at) {
+    return std::uint32_t{dib[at]} | std::uint32_t{dib[at + 1]} << 8 | std::uint32_t{dib[at + 2]} << 16 |
+           std::uint32_t{dib[at + 3]} << 24;
+  };
+  EXPECT_EQ(get32(0), 40u);
+  EXPECT_EQ(get32(4), 7u);
+  EXPECT_EQ(get32(8), 5u);
+  EXPECT_EQ(dib[12] | dib[13] << 8, 1);
+  EXPECT_EQ(dib[14] | dib[15] << 8, 32);
+  EXPECT_EQ(get32(16), 0u);  // uncompressed
+  EXPECT_EQ(get32(32), 0u);  // no colour table
+  // The first stored row is the bottom one, each pixel B, G, R, A.
+  EXPECT_EQ(get32(40), pixels[4 * 7 + 0]);
+  EXPECT_EQ(get32(40 + 6 * 4), pixels[4 * 7 + 6]);
+  EXPECT_EQ(get32(40 + 4 * 7 * 4), pixels[0]);
+
+  EXPECT_EQ(control.Resize(14, 2), img::kImagingOk);
+  EXPECT_EQ(control.Width(), 14);
+  EXPECT_EQ(control.Height(), 2);
+  EXPECT_EQ(control.Pixels().size(), 28u);
+
+  control.Clear();
+  EXPECT_FALSE(control.HasImage());
+  EXPECT_EQ(control.Height(), 0);
+  EXPECT_EQ(control.Resize(3, 3), img::kImagingNoImage);
+}
+
+}  // namespace
