@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace bench {
 
@@ -15,11 +16,14 @@ inline int UsableCores() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
 }
 
-inline void PrintMachine(int threads) {
+// `threads` says what the timed code runs on, as a number or in words where it is not one number.
+inline void PrintMachine(const char* threads) {
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) < 0) load[0] = load[1] = load[2] = -1;
-  std::printf("cores this run may use: %d; load average %.2f %.2f %.2f; threads: %d\n", UsableCores(), load[0], load[1],
+  std::printf("cores this run may use: %d; load average %.2f %.2f %.2f; threads: %s\n", UsableCores(), load[0], load[1],
               load[2], threads);
 }
+
+inline void PrintMachine(int threads) { PrintMachine(std::to_string(threads).c_str()); }
 
 }  // namespace bench
