@@ -8,6 +8,7 @@
 #include "bench/common/machine.h"
 #include "editor/frame_strip.h"
 #include "editor/model/document.h"
+#include "editor/model/release_aside.h"
 #include "editor/commands/frame_commands.h"
 #include "editor/model/working_image.h"
 
@@ -27,6 +28,7 @@ constexpr int kWidth = 640, kHeight = 480, kFrames = 300;
 
 // Bytes the heap holds now, small blocks and mapped ones.
 std::size_t HeapInUse() {
+  WaitForReleases();  // what the editor let go of is freed on a thread of its own
   malloc_trim(0);
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;

@@ -12,6 +12,7 @@
 #include "editor/model/document.h"
 #include "editor/commands/frame_commands.h"
 #include "editor/model/registry.h"
+#include "editor/model/release_aside.h"
 #include "editor/model/settings.h"
 #include "editor/model/working_image.h"
 
@@ -49,6 +50,7 @@ double Ms(Clock::time_point since) { return std::chrono::duration<double, std::m
 // (anonymous) pages; the pages of files it maps (an undo reads its snapshot through a mapping)
 // are the files' and are not counted.
 double ResidentMb() {
+  WaitForReleases();  // what the editor let go of is freed on a thread of its own
   malloc_trim(0);
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -61,6 +63,7 @@ double ResidentMb() {
 // resident figure above also counts free pages the allocator keeps between its chunks, whose number
 // moves by tens of MB between like rounds.
 double HeapInUseMb() {
+  WaitForReleases();
   const struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0;
 }

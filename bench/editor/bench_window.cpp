@@ -3,7 +3,8 @@
 // second client asks Application.VersionText every 20 ms. The longest wait between two answers
 // that overlaps a call is how long that call held the window. The animation is FFmpeg's own
 // output, noise over a test pattern with a full-statistics palette (300 frames of 800 x 600 by
-// default; `bench_window FRAMES WIDTH HEIGHT` for others). Save As Flash runs from its menu item,
+// default; `bench_window FRAMES WIDTH HEIGHT` for others, and `bench_window FRAMES WIDTH HEIGHT FILE`
+// to measure a GIF made so before, since a big one takes FFmpeg minutes to make). Save As Flash runs from its menu item,
 // its dialog answered by an add-in of the benchmark (bench_window_answers.cpp). Then a photo of
 // 6000 x 6000 (JPEG) and one of 7000 x 7000 (PNG) are opened into the animation and into no
 // animation, with the answers to the import's questions remembered as a user who ticked "Make this
@@ -174,10 +175,15 @@ int main(int argc, char** argv) {
   const int height = argc > 3 ? std::max(1, atoi(argv[3])) : 600;
 
   QTemporaryDir dir;
+  // The editor saves the document over its file: a file given is measured on a copy.
   const QString gif = dir.path() + QStringLiteral("/noise.gif");
   std::printf("window held by the editor's calls on %d frames of %dx%d of FFmpeg noise (target: no wait over %lld ms)\n",
               frames, width, height, static_cast<long long>(kTargetMs));
-  if (!MakeAnimation(gif, frames, width, height)) {
+  if (argc > 4 && !QFile::copy(QString::fromLocal8Bit(argv[4]), gif)) {
+    std::fprintf(stderr, "%s could not be copied\n", argv[4]);
+    return 2;
+  }
+  if (argc <= 4 && !MakeAnimation(gif, frames, width, height)) {
     std::fprintf(stderr, "ffmpeg (package ffmpeg) could not make the animation\n");
     return 2;
   }

@@ -1,9 +1,9 @@
 #include "editor/model/files.h"
 
+#include "editor/model/release_aside.h"
 #include "editor/model/string_tables.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -47,7 +47,8 @@ QString GetUniqueTempFileName(const QString& folder, const QString& prefix) {
 QString NewWorkingTempFile() { return GetUniqueTempFileName(GetTempDirectory(), Tr(texts::kTempPrefix)); }
 
 void DeleteTempFile(const QString& name) {
-  if (!name.isEmpty()) QFile::remove(name);
+  // A snapshot or working copy of a big animation is large: the file system frees it aside.
+  RemoveFileAside(name);
 }
 
 QString StripExtension(const QString& fileName) {

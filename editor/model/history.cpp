@@ -1,6 +1,7 @@
 #include "editor/model/history.h"
 
 #include "editor/model/files.h"
+#include "editor/model/release_aside.h"
 #include "editor/model/string_tables.h"
 #include "gif/texts.h"
 
@@ -119,7 +120,11 @@ TActiveAnimation::TActiveAnimation(TUndoOperation operation, int frameIndex) : T
   }
 }
 
-TActiveAnimation::~TActiveAnimation() { DeleteTempFile(TempFileName); }
+TActiveAnimation::~TActiveAnimation() {
+  // A big animation's snapshot, read in whole: unmapped and removed aside.
+  ReleaseAside(std::move(held_));
+  DeleteTempFile(TempFileName);
+}
 
 void TActiveAnimation::Restore() {
   if (emptyImage_) {
@@ -145,17 +150,17 @@ void TActiveAnimation::Restore() {
       },
       Tr(gif::texts::Loading));
   if (!scratch) {
-    held_.reset();
+    ReleaseAside(std::move(held_));
     throw ECommandError(Tr(texts::kErrorLoading).arg(TempFileName));
   }
-  image.Assign(std::move(*scratch));
+  ReplaceFrames(image, std::move(scratch));
   CutTables(image, tableLengths_, uncut_);
 }
 
 bool TActiveAnimation::HandOverSnapshot(const QString& fileName) {
   if (TempFileName.isEmpty() || !ReplacePrivateFile(TempFileName, fileName)) return false;
   TempFileName.clear();
-  held_.reset();
+  ReleaseAside(std::move(held_));
   TGIFImage& image = *SharedImage();
   for (auto& [frame, whole] : uncut_)
     if (frame < image.Images().GetCount()) TableOf(image, frame).Assign(*whole);

@@ -2,6 +2,7 @@
 
 #include "editor/model/files.h"
 #include "editor/model/registry.h"
+#include "editor/model/release_aside.h"
 #include "editor/model/settings.h"
 #include "editor/model/string_tables.h"
 #include "gif/encoded_data_cache.h"
@@ -75,7 +76,7 @@ TGIFImage* SharedImage(int free) {
   return g_shared.get();
 }
 
-std::unique_ptr<TGIFImage> ReplaceSharedImage(std::unique_ptr<TGIFImage> image) {
+void ReplaceSharedImage(std::unique_ptr<TGIFImage> image) {
   if (image) {
     if (g_shared) {
       image->OnWarning = g_shared->OnWarning;
@@ -85,7 +86,16 @@ std::unique_ptr<TGIFImage> ReplaceSharedImage(std::unique_ptr<TGIFImage> image) 
     }
   }
   std::swap(g_shared, image);
-  return image;
+  ReleaseImageAside(std::move(image));
+}
+
+void ReplaceFrames(TGIFImage& image, std::unique_ptr<TGIFImage> from) {
+  // The frames image held move to an image of their own, which is freed aside; image then takes
+  // from's as Assign takes them.
+  auto replaced = std::make_unique<TGIFImage>();
+  replaced->Assign(std::move(image));
+  image.Assign(std::move(*from));
+  ReleaseImageAside(std::move(replaced));
 }
 
 void RunAsideOn(TGIFImage& image, const std::function<void()>& work, const QString& message) {
@@ -308,7 +318,7 @@ bool ReplacePrivateFile(const QString& from, const QString& to, QString* error) 
   // The two files trade names in one step, then the old one goes; a rename over the old file
   // would make the file system write the new one out first.
   if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
-    std::remove(source.constData());
+    RemoveFileAside(from);
     return true;
   }
   if (std::rename(source.constData(), target.constData()) != 0) {

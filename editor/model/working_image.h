@@ -22,8 +22,12 @@ using gif::TGIFSubImage;
 // The working image, created on first request; SharedImage(1) frees it and returns null. Callers do
 // not keep the pointer across a document switch: a switch swaps a freshly loaded image in.
 TGIFImage* SharedImage(int free = 0);
-// Puts image in place of the working image and hands back the one it replaces.
-std::unique_ptr<TGIFImage> ReplaceSharedImage(std::unique_ptr<TGIFImage> image);
+// Puts image in place of the working image; the one it replaces is stopped playing and freed
+// aside (ReleaseImageAside).
+void ReplaceSharedImage(std::unique_ptr<TGIFImage> image);
+// Image takes from's frames, header and settings, as Assign(TGIFImage&&) does; the frames it held
+// are freed aside, not while the window waits.
+void ReplaceFrames(TGIFImage& image, std::unique_ptr<TGIFImage> from);
 
 // A free-standing colour table for palette editing and undo: its owner hooks do nothing.
 class TCmdColorMap : public gif::TGIFColorMap {

@@ -2,6 +2,7 @@
 #include "editor/frame_strip.h"
 #include "editor/forms/frame_inspector.h"
 #include "editor/model/registry.h"
+#include "editor/model/release_aside.h"
 #include "editor/property_panel.h"
 #include "tests/editor_app/app_fixture.h"
 #include "frames_fixture.h"
@@ -12,6 +13,7 @@
 #include <QDropEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QListWidget>
@@ -33,7 +35,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -539,6 +545,106 @@ TEST_F(MainFramesTest, TheFirstWorkingCopyAWholeAnimationEntryAndItsUndosGiveThe
     EXPECT_FALSE(d->Modified);
     EXPECT_TRUE(d->WorkingCopy.isEmpty());
   }
+}
+
+// A comment that notes the thread it is freed on.
+class NotedComment : public gif::TGIFCommentExtension {
+public:
+  NotedComment(TGIFSubImage* frame, std::optional<std::thread::id>& freedOn)
+      : TGIFCommentExtension(frame), freedOn_(freedOn) {}
+  ~NotedComment() override { freedOn_ = std::this_thread::get_id(); }
+
+private:
+  std::optional<std::thread::id>& freedOn_;
+};
+
+// Holds the release thread until let go: what is handed over meanwhile waits behind it.
+class ReleasesHeld {
+public:
+  ReleasesHeld() {
+    struct Gate {
+      explicit Gate(std::shared_future<void> open) : Open(std::move(open)) {}
+      ~Gate() { Open.wait(); }
+      std::shared_future<void> Open;
+    };
+    ReleaseAside(std::make_unique<Gate>(open_->get_future().share()));
+  }
+  ~ReleasesHeld() { LetGo(); }
+  void LetGo() {
+    if (open_) {
+      open_->set_value();
+      open_.reset();
+    }
+    WaitForReleases();
+  }
+
+private:
+  std::optional<std::promise<void>> open_{std::in_place};
+};
+
+// Whether the process still holds the file whose name is gone, by a descriptor or a mapping.
+bool StillHeld(const QString& path) {
+  const std::string removed = QFile::encodeName(path).toStdString() + " (deleted)";
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error))
+    if (std::filesystem::read_symlink(fd.path(), error) == removed) return true;
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QByteArray::fromStdString(removed));
+}
+
+// Giving back a big animation's frames and the pages of its snapshots and working copy takes the
+// kernel a while; the window's thread hands them to the release thread and goes on.
+TEST_F(MainFramesTest, UndoAndSaveLeaveTheFreeingOfFramesAndFilesToAnotherThread) {
+  TfrmMain& main = OpenMain();
+  auto* frames = main.findChild<QComboBox*>(QStringLiteral("cbFrames"));
+  auto* delay = main.findChild<QSpinBox*>(QStringLiteral("txtDelay"));
+  ASSERT_TRUE(frames && delay);
+  const QString path = Path(QStringLiteral("long.gif"));
+  testing::WriteAnimation(*testing::MakePatternAnimation(60), path);
+  TMDIChild* d = main.OpenFile(path);
+  ASSERT_NE(d, nullptr);
+  const auto typeDelay = [&](int value) {
+    delay->setValue(value);
+    main.FrameCommands().ApplyPendingInput();
+  };
+  typeDelay(777);
+  std::optional<std::thread::id> freedOn;
+  TGIFSubImage& first = *SharedImage()->Images().GetFrame(0);
+  first.Extensions().Add(new NotedComment(&first, freedOn));
+  frames->setCurrentIndex(frames->count() - 1);
+  emit frames->activated(frames->count() - 1);
+  typeDelay(555);  // on every frame: the whole animation is kept in a snapshot
+  ASSERT_EQ(d->History.Count(), 2);
+  auto* whole = dynamic_cast<TActiveAnimation*>(d->History.Last());
+  ASSERT_NE(whole, nullptr);
+  const QString snapshot = whole->TempFileName;
+  {
+    SCOPED_TRACE("the undo of the whole animation");
+    ReleasesHeld held;
+    main.EditUndo->trigger();
+    ASSERT_EQ(d->History.Count(), 1);
+    EXPECT_EQ(testing::Delays(*SharedImage())[1], testing::Delays(*ReadGifFile(path))[1]);
+    EXPECT_FALSE(QFileInfo::exists(snapshot)) << "the name goes at once";
+    EXPECT_TRUE(StillHeld(snapshot)) << "the window's thread gave back the snapshot's pages";
+    EXPECT_FALSE(freedOn.has_value()) << "the window's thread freed the frames undo replaced";
+    held.LetGo();
+    ASSERT_TRUE(freedOn.has_value());
+    EXPECT_NE(*freedOn, std::this_thread::get_id());
+    EXPECT_FALSE(StillHeld(snapshot));
+  }
+  {
+    SCOPED_TRACE("the save, which ends the working copy");
+    const QString workingCopy = d->WorkingCopy;
+    ASSERT_TRUE(QFileInfo::exists(workingCopy));
+    ReleasesHeld held;
+    main.FileSave->trigger();
+    ASSERT_FALSE(d->Modified);
+    EXPECT_FALSE(QFileInfo::exists(workingCopy));
+    EXPECT_TRUE(StillHeld(workingCopy)) << "the window's thread gave back the working copy's pages";
+    held.LetGo();
+    EXPECT_FALSE(StillHeld(workingCopy));
+  }
+  EXPECT_EQ(testing::Delays(*ReadGifFile(path))[0], 777);
 }
 
 // The pasted copy takes the copied frame's timing after it went in: the Frame tab and the
