@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,7 +44,7 @@ private:
   void DropShownFrame(int target);
   void PaintCell(QPainter& p, int cell);
   // Renders, after the paint that found them missing, the pictures of the cells waiting for one,
-  // then paints them again.
+  // a few at a turn of the event loop, then paints them again.
   void RenderWaitingPictures();
   void QueueRender(int milliseconds);
 
@@ -59,6 +61,12 @@ namespace {
 // would hold the paint, and its progress could not be shown (nothing pumps inside a paint): its
 // cell is drawn without the picture and the picture is rendered after the paint.
 constexpr std::uint64_t kRenderInPaintPixels = 512 * 512;
+// Pictures up to this size (a few ms each) are rendered between events, a few at a turn of the
+// event loop, outside any long work: scripts and input are served between turns. A larger one
+// keeps the window painted while it renders, and scripts are refused meanwhile.
+constexpr std::uint64_t kRenderInTurnPixels = 4096 * 1024;
+// How long one turn renders pictures before it lets events in.
+constexpr int kRenderTurnMs = 40;
 }  // namespace
 
 QMimeData* NewDocumentFrameDrag(const QString& fileName, int index, const QImage& picture) {
@@ -254,25 +262,35 @@ void FrameCells::RenderWaitingPictures() {
     QueueRender(100);
     return;
   }
-  const std::vector<int> cells = std::exchange(waiting_, {});
   bool rendered = false;
-  {
-    BusyScope busy;
-    for (int cell : cells) {
-      // Looked up again for each cell: rendering pumps events, with progress.
-      TGIFImage& image = *SharedImage();
-      if (cell >= image.Images().GetCount()) continue;
-      TGIFSubImage& frame = *image.Images().GetFrame(cell);
-      if (frame.IsEmpty() || frame.HasBitmap()) continue;
-      try {
-        frame.GetBitmap();
-        rendered = true;
-      } catch (...) {
-        // The cell stays without its picture until it is painted again; the user hears why once.
-        TellPictureNotMade();
-      }
+  QElapsedTimer turn;
+  turn.start();
+  while (!waiting_.empty() && !(rendered && turn.elapsed() >= kRenderTurnMs)) {
+    const int cell = waiting_.front();
+    waiting_.erase(waiting_.begin());
+    // Looked up again for each cell: a big picture's rendering pumps events, with progress.
+    TGIFImage& image = *SharedImage();
+    if (cell >= image.Images().GetCount()) continue;
+    TGIFSubImage& frame = *image.Images().GetFrame(cell);
+    if (frame.IsEmpty() || frame.HasBitmap()) continue;
+    const bool big = std::uint64_t(frame.GetWidth()) * frame.GetHeight() > kRenderInTurnPixels;
+    // A big one has a turn of its own.
+    if (big && rendered) {
+      waiting_.insert(waiting_.begin(), cell);
+      break;
     }
+    try {
+      std::optional<BusyScope> busy;
+      if (big) busy.emplace();
+      frame.GetBitmap();
+      rendered = true;
+    } catch (...) {
+      // The cell stays without its picture until it is painted again; the user hears why once.
+      TellPictureNotMade();
+    }
+    if (big) break;
   }
+  if (!waiting_.empty()) QueueRender(0);
   // Only what was rendered asks for a paint: a picture that cannot be made is not tried again and again.
   if (rendered) update();
 }

@@ -458,6 +458,32 @@ TEST_F(AppTest, LargeAnimationsOpenBesideADocumentAndTheirCellsGetTheirPictures)
   EXPECT_TRUE(warnings.Texts().filter(QStringLiteral("painter")).isEmpty()) << warnings.Texts().join('\n').toStdString();
 }
 
+// Pictures of a few million pixels are made a few at a turn of the event loop, outside long work:
+// a script's call that comes while the strip makes them is served, not refused as if the editor
+// were busy with a long operation.
+TEST_F(AppTest, EventsBetweenTheStripsPicturesFindTheEditorFree) {
+  TfrmMain& main = OpenMain();
+  testing::StatusBarProgress progress(main);
+  const int interval = BusyScope::SetPumpInterval(0);
+  const QString path = Path(QStringLiteral("large.gif"));
+  WriteLargeAnimation(path, 1500);
+  ASSERT_TRUE(main.OpenFile(path));
+  ASSERT_FALSE(CellsHavePictures(3)) << "the pictures are made after the strip first paints";
+  int handled = 0, whileBusy = 0;
+  testing::PostedProbe probe;
+  probe.Handled = [&] {
+    ++handled;
+    if (BusyScope::Running()) ++whileBusy;
+    probe.Post();
+  };
+  probe.Post();
+  for (int turn = 0; turn < 50 && !CellsHavePictures(3); ++turn) QCoreApplication::processEvents();
+  BusyScope::SetPumpInterval(interval);
+  EXPECT_TRUE(CellsHavePictures(3));
+  EXPECT_GT(handled, 0);
+  EXPECT_EQ(whileBusy, 0) << "events were handled while the strip's pictures held the editor busy";
+}
+
 // A tiny file of four 8192 x 8192 frames, each a single pixel of data that the reader fills out: the
 // window opens it when the memory budget has room for it and says why not when it has not.
 TEST_F(AppTest, FourFramesOf8192SquareFromAFewBytesOpenOrAreToldTooLarge) {
