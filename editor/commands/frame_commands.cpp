@@ -94,11 +94,14 @@ int TFrameCommands::InsertBitmapFrame(const Bitmap& bitmap, int position, const 
                                       int transparentIndex) {
   ApplyPendingInput();
   if (RefusedWhilePlaying()) return -1;
-  Bitmap picture = bitmap;
   // Every question is asked before anything changes, so that a cancel leaves all as it was.
-  const std::optional<int> oversize = AskOversizeMode(picture);
+  const std::optional<int> oversize = AskOversizeMode(bitmap);
   if (!oversize) return -1;
-  if (*oversize == 1) FitImageAndBitmap(*SharedImage(), picture, 1);  // trims the picture only
+  // A trimmed picture is copied only as far as it is kept: a photo of many megapixels is not copied
+  // whole while the window waits. Otherwise the caller's picture is read as it is.
+  Bitmap trimmed;
+  if (*oversize == 1) trimmed = CroppedBitmap(bitmap, SharedImage()->GetWidth(), SharedImage()->GetHeight());
+  const Bitmap& picture = *oversize == 1 ? trimmed : bitmap;
   TMDIChild* created = nullptr;
   if (!Active()) {
     created = Documents().NewDocument();

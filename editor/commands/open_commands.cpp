@@ -7,6 +7,7 @@
 #include "editor/forms/guarded.h"
 #include "editor/model/files.h"
 #include "editor/model/registry.h"
+#include "editor/model/release_aside.h"
 #include "editor/model/settings.h"
 #include "editor/model/string_tables.h"
 #include "editor/model/undo_captions.h"
@@ -31,6 +32,24 @@
 namespace movinta::editor {
 
 namespace {
+// A picture read for a frame may be a photo of hundreds of MB: once the frame is made, or the
+// picture refused, it is freed on the release thread, not while the window waits.
+class FreedAside {
+public:
+  explicit FreedAside(gif::Bitmap& bitmap) : bitmap_(bitmap) {}
+  ~FreedAside() {
+    try {
+      ReleaseAside(std::make_unique<gif::Bitmap>(std::move(bitmap_)));
+    } catch (...) {
+      // No memory for the hand-over: the picture is freed here.
+    }
+  }
+  FreedAside(const FreedAside&) = delete;
+  FreedAside& operator=(const FreedAside&) = delete;
+
+private:
+  gif::Bitmap& bitmap_;
+};
 constexpr const char* kUnsupported =
     "Error loading %1! GIF Movinta does not support the file type or it is a corrupted file.";
 constexpr const char* kUnableToDecode = "Unable to decode %1. The file is could be corrupt.";
@@ -232,6 +251,7 @@ bool TOpenCommands::LoadImageIntoWindow(std::unique_ptr<TGIFImage> image, const 
 void TOpenCommands::InsertImageFile(const QString& path, std::uint8_t code) {
   HideSplash();
   gif::Bitmap bitmap;
+  const FreedAside freed(bitmap);
   QString error;
   int result;
   {
@@ -411,6 +431,7 @@ bool TOpenCommands::OpenPictureAsDocument(const QString& path) {
   if (TMDIChild* d = documents_.Active()) d->FlushWorkingCopy();
   HideSplash();
   gif::Bitmap bitmap;
+  const FreedAside freed(bitmap);
   QString error;
   if (!ReadPictureFile(path, bitmap, &error)) {
     if (!error.isEmpty()) ShowMessage(error, MessageType::Warning, kOk);
@@ -459,6 +480,7 @@ void TOpenCommands::InsertThumbByType(const QString& path, bool onClientArea) {
   // Dropped on the window around the documents: a new animation of that picture.
   HideSplash();
   gif::Bitmap bitmap;
+  const FreedAside freed(bitmap);
   QString error;
   {
     BusyScope busy;

@@ -104,14 +104,14 @@ bool ChangesMoreThanNewFrame(TGIFImage& image, const TGIFSubImage& frame, int po
          frame.GetWidth() > image.GetWidth() || frame.GetHeight() > image.GetHeight();
 }
 
-int AddNewFrame(TFrameEditing& editing, std::unique_ptr<TGIFSubImage> frame, Bitmap& picture, int position,
+int AddNewFrame(TFrameEditing& editing, std::unique_ptr<TGIFSubImage> frame, const Bitmap& picture, int position,
                 bool reduce, bool fitAnimation, const QString& caption, int transparentIndex) {
   TGIFImage& image = *SharedImage();
   TMDIChild& document = *editing.Active();
   if (transparentIndex >= 0 && IsIndexed(picture.Format())) MarkTransparent(*frame, transparentIndex);
   const bool whole = ChangesMoreThanNewFrame(image, *frame, position, reduce, fitAnimation);
   if (whole && !editing.Record(RecordAnimationChange, document, std::max(0, editing.SelectedFrame()), caption)) return -1;
-  if (fitAnimation) FitImageAndBitmap(image, picture, 0);
+  if (fitAnimation) FitImageToBitmap(image, picture);
   EditorView()->StatusText(2, Tr(frame_texts::kInsertingFrame));
   const int index = PlaceNewFrame(image, std::move(frame), position, reduce, Settings().DefaultDelay);
   EditorView()->StatusText(2, QString());

@@ -36,7 +36,7 @@ void MarkTransparent(TGIFSubImage& frame, int index);
 // transparentIndex (for an indexed picture) is transparent in it, fitAnimation fits the screen to
 // the picture first. The frame is selected and shown. Its index, -1 when the undo entry could not
 // be made.
-int AddNewFrame(TFrameEditing& editing, std::unique_ptr<TGIFSubImage> frame, gif::Bitmap& picture, int position,
+int AddNewFrame(TFrameEditing& editing, std::unique_ptr<TGIFSubImage> frame, const gif::Bitmap& picture, int position,
                 bool reduce, bool fitAnimation, const QString& caption, int transparentIndex);
 // A frame made in image put in at the selected frame's place (appended when the last one is
 // selected) with the given delay, selected and shown. False when the undo entry could not be made.

@@ -687,11 +687,10 @@ bool MapLocalToGlobal(TGIFSubImage& frame, IndexMap& map) {
   return true;
 }
 
-void CropBitmap(gif::Bitmap& bitmap, int width, int height) {
-  width = std::min(width, bitmap.Width());
-  height = std::min(height, bitmap.Height());
-  if (width == bitmap.Width() && height == bitmap.Height()) return;
-  gif::Bitmap cropped(std::max(width, 0), std::max(height, 0), bitmap.Format());
+gif::Bitmap CroppedBitmap(const gif::Bitmap& bitmap, int width, int height) {
+  width = std::clamp(width, 0, bitmap.Width());
+  height = std::clamp(height, 0, bitmap.Height());
+  gif::Bitmap cropped(width, height, bitmap.Format());
   cropped.SetColors(bitmap.Colors());
   const int bpp = bitmap.BitsPerPixel();
   for (int y = 0; y < cropped.Height(); ++y) {
@@ -702,7 +701,12 @@ void CropBitmap(gif::Bitmap& bitmap, int width, int height) {
       for (int x = 0; x < width; ++x) cropped.SetPixelIndex(x, y, bitmap.PixelIndex(x, y));
     }
   }
-  bitmap = std::move(cropped);
+  return cropped;
+}
+
+void CropBitmap(gif::Bitmap& bitmap, int width, int height) {
+  if (std::min(width, bitmap.Width()) == bitmap.Width() && std::min(height, bitmap.Height()) == bitmap.Height()) return;
+  bitmap = CroppedBitmap(bitmap, width, height);
 }
 
 void FitImageAndBitmap(TGIFImage& image, gif::Bitmap& bitmap, int mode) {
@@ -711,7 +715,11 @@ void FitImageAndBitmap(TGIFImage& image, gif::Bitmap& bitmap, int mode) {
     CropBitmap(bitmap, image.GetWidth(), image.GetHeight());
     return;
   }
-  if (mode != 0) return;
+  if (mode == 0) FitImageToBitmap(image, bitmap);
+}
+
+void FitImageToBitmap(TGIFImage& image, const gif::Bitmap& bitmap) {
+  if (image.Images().GetCount() == 0) return;
   const int bw = bitmap.Width();
   const int bh = bitmap.Height();
   for (int i = 0; i < image.Images().GetCount(); ++i) {

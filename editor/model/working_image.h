@@ -129,10 +129,14 @@ void RemapFrame(TGIFSubImage& frame, const IndexMap& map);
 bool MapLocalToGlobal(TGIFSubImage& frame, IndexMap& map);
 
 // Mode 0: frames reaching beyond the bitmap are cut to it (their pixels, extensions and tables are
-// kept), then the image takes the bitmap's size. Mode 1: the bitmap is cropped to the image.
+// kept), then the image takes the bitmap's size (FitImageToBitmap). Mode 1: the bitmap is cropped
+// to the image.
 void FitImageAndBitmap(TGIFImage& image, gif::Bitmap& bitmap, int mode);
+void FitImageToBitmap(TGIFImage& image, const gif::Bitmap& bitmap);
 // The top-left width x height of the bitmap, in place.
 void CropBitmap(gif::Bitmap& bitmap, int width, int height);
+// The same as a new bitmap: only what is kept is copied.
+gif::Bitmap CroppedBitmap(const gif::Bitmap& bitmap, int width, int height);
 
 // Makes the image fit to be written: a global table, one graphic control extension per frame and
 // none that carries nothing, the loop block on frame 0 only. Transparency, disposal and the loop
