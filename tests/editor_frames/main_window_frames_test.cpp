@@ -414,6 +414,30 @@ std::vector<std::vector<int>> FramesShown(TGIFImage& image) {
   return out;
 }
 
+// The property panel's range of frames and its delay box, as a user chooses and types in them.
+class PanelDelay {
+public:
+  explicit PanelDelay(TfrmMain& main)
+      : main_(main),
+        frames_(main.findChild<QComboBox*>(QStringLiteral("cbFrames"))),
+        delay_(main.findChild<QSpinBox*>(QStringLiteral("txtDelay"))) {}
+  bool Found() const { return frames_ && delay_; }
+  // The delay, applied at once rather than when the panel's wait ends.
+  void Type(int value) {
+    delay_->setValue(value);
+    main_.FrameCommands().ApplyPendingInput();
+  }
+  void ChooseEveryFrame() {
+    frames_->setCurrentIndex(frames_->count() - 1);
+    emit frames_->activated(frames_->count() - 1);
+  }
+
+private:
+  TfrmMain& main_;
+  QComboBox* frames_;
+  QSpinBox* delay_;
+};
+
 // One command over every frame of an animation longer than the history: a single undo brings
 // the animation back whole, whichever command it was.
 TEST_F(MainFramesTest, OneUndoTakesBackACommandOverMoreFramesThanTheHistoryHolds) {
@@ -421,10 +445,9 @@ TEST_F(MainFramesTest, OneUndoTakesBackACommandOverMoreFramesThanTheHistoryHolds
   TfrmMain& main = OpenMain();
   main.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-  auto* frames = main.findChild<QComboBox*>(QStringLiteral("cbFrames"));
+  PanelDelay panel(main);
   auto* disposal = main.findChild<QComboBox*>(QStringLiteral("cbDisposal"));
-  auto* delay = main.findChild<QSpinBox*>(QStringLiteral("txtDelay"));
-  ASSERT_TRUE(frames && disposal && delay);
+  ASSERT_TRUE(panel.Found() && disposal);
   const QString path = Path(QStringLiteral("long.gif"));
   testing::WriteAnimation(*testing::MakePatternAnimation(150), path);
 
@@ -436,11 +459,7 @@ TEST_F(MainFramesTest, OneUndoTakesBackACommandOverMoreFramesThanTheHistoryHolds
          FindAction(main, QStringLiteral("&Copy"))->trigger();
          FindAction(main, QStringLiteral("&Paste"))->trigger();
        }},
-      {"a delay typed",
-       [&] {
-         delay->setValue(777);
-         main.FrameCommands().ApplyPendingInput();
-       }},
+      {"a delay typed", [&] { panel.Type(777); }},
       {"a disposal chosen",
        [&] {
          disposal->setCurrentIndex(3);
@@ -459,8 +478,7 @@ TEST_F(MainFramesTest, OneUndoTakesBackACommandOverMoreFramesThanTheHistoryHolds
     const auto before = FramesShown(*SharedImage());
     ASSERT_EQ(before.size(), 150u);
     main.FrameStrip()->setFocus();
-    frames->setCurrentIndex(frames->count() - 1);
-    emit frames->activated(frames->count() - 1);
+    panel.ChooseEveryFrame();
     ASSERT_TRUE(main.FrameStrip()->SelectionFirst() == 0 && main.FrameStrip()->SelectionLast() == 149);
     run();
     QCoreApplication::processEvents();
@@ -481,9 +499,8 @@ TEST_F(MainFramesTest, OneUndoTakesBackACommandOverMoreFramesThanTheHistoryHolds
 // turns while they run, and scripts are refused meanwhile.
 TEST_F(MainFramesTest, TheFirstWorkingCopyAWholeAnimationEntryAndItsUndosGiveTheEventLoopTurns) {
   TfrmMain& main = OpenMain();
-  auto* frames = main.findChild<QComboBox*>(QStringLiteral("cbFrames"));
-  auto* delay = main.findChild<QSpinBox*>(QStringLiteral("txtDelay"));
-  ASSERT_TRUE(frames && delay);
+  PanelDelay panel(main);
+  ASSERT_TRUE(panel.Found());
   const QString path = Path(QStringLiteral("long.gif"));
   testing::WriteAnimation(*testing::MakePatternAnimation(150), path);
   TMDIChild* d = main.OpenFile(path);
@@ -511,24 +528,18 @@ TEST_F(MainFramesTest, TheFirstWorkingCopyAWholeAnimationEntryAndItsUndosGiveThe
     EXPECT_GE(turns, 1) << "the event posted before the work waits for its end";
     EXPECT_TRUE(busy) << "scripts that read or change documents are refused meanwhile";
   };
-  const auto typeDelay = [&](int value) {
-    delay->setValue(value);
-    main.FrameCommands().ApplyPendingInput();
-  };
-
   {
     SCOPED_TRACE("a delay typed: the first working copy");
-    during([&] { typeDelay(777); });
+    during([&] { panel.Type(777); });
     EXPECT_TRUE(d->WorkingCopyCurrent());
     EXPECT_EQ(testing::Delays(*SharedImage())[0], 777);
   }
   const auto edited = FramesShown(*SharedImage());
-  frames->setCurrentIndex(frames->count() - 1);
-  emit frames->activated(frames->count() - 1);
+  panel.ChooseEveryFrame();
   ASSERT_EQ(main.FrameStrip()->SelectionLast(), 149);
   {
     SCOPED_TRACE("a delay given to every frame: the whole animation kept");
-    during([&] { typeDelay(555); });
+    during([&] { panel.Type(555); });
     EXPECT_EQ(testing::Delays(*SharedImage()), std::vector<int>(150, 555));
     EXPECT_EQ(d->History.Count(), 2);
   }
@@ -596,24 +607,18 @@ bool StillHeld(const QString& path) {
 // kernel a while; the window's thread hands them to the release thread and goes on.
 TEST_F(MainFramesTest, UndoAndSaveLeaveTheFreeingOfFramesAndFilesToAnotherThread) {
   TfrmMain& main = OpenMain();
-  auto* frames = main.findChild<QComboBox*>(QStringLiteral("cbFrames"));
-  auto* delay = main.findChild<QSpinBox*>(QStringLiteral("txtDelay"));
-  ASSERT_TRUE(frames && delay);
+  PanelDelay panel(main);
+  ASSERT_TRUE(panel.Found());
   const QString path = Path(QStringLiteral("long.gif"));
   testing::WriteAnimation(*testing::MakePatternAnimation(60), path);
   TMDIChild* d = main.OpenFile(path);
   ASSERT_NE(d, nullptr);
-  const auto typeDelay = [&](int value) {
-    delay->setValue(value);
-    main.FrameCommands().ApplyPendingInput();
-  };
-  typeDelay(777);
+  panel.Type(777);
   std::optional<std::thread::id> freedOn;
   TGIFSubImage& first = *SharedImage()->Images().GetFrame(0);
   first.Extensions().Add(new NotedComment(&first, freedOn));
-  frames->setCurrentIndex(frames->count() - 1);
-  emit frames->activated(frames->count() - 1);
-  typeDelay(555);  // on every frame: the whole animation is kept in a snapshot
+  panel.ChooseEveryFrame();
+  panel.Type(555);  // on every frame: the whole animation is kept in a snapshot
   ASSERT_EQ(d->History.Count(), 2);
   auto* whole = dynamic_cast<TActiveAnimation*>(d->History.Last());
   ASSERT_NE(whole, nullptr);
