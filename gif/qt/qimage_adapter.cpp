@@ -45,7 +45,10 @@ QImage ToQImage(const Bitmap& bitmap) {
     }
     case PixelFormat::pf4bit:
     case PixelFormat::pf8bit: {
-      const Bitmap bytes = bitmap.ConvertedTo(PixelFormat::pf8bit);
+      // An 8-bit bitmap (every frame's picture) is read as it is, not copied first.
+      Bitmap converted;
+      if (bitmap.Format() != PixelFormat::pf8bit) converted = bitmap.ConvertedTo(PixelFormat::pf8bit);
+      const Bitmap& bytes = bitmap.Format() == PixelFormat::pf8bit ? bitmap : converted;
       QImage image(w, h, QImage::Format_Indexed8);
       CopyRows(bytes, image);
       int largest = 0;
