@@ -3,9 +3,9 @@
 // second client asks Application.VersionText every 20 ms. The longest wait between two answers
 // that overlaps a call is how long that call held the window. The animation is FFmpeg's own
 // output, noise over a test pattern with a full-statistics palette (300 frames of 800 x 600 by
-// default; `bench_window FRAMES WIDTH HEIGHT` for others, and `bench_window FRAMES WIDTH HEIGHT FILE`
-// to measure a GIF made so before, since a big one takes FFmpeg minutes to make). Save As Flash runs from its menu item,
-// its dialog answered by an add-in of the benchmark (bench_window_answers.cpp). Then a photo of
+// default; `bench_window FRAMES WIDTH HEIGHT` for others, `bench_window FRAMES WIDTH HEIGHT FILE` to
+// measure a GIF made so before, since a big one takes FFmpeg minutes to make). Save As Flash runs
+// from its menu item, its dialog answered by an add-in of the benchmark (bench_window_answers.cpp). Then a photo of
 // 6000 x 6000 (JPEG) and one of 7000 x 7000 (PNG) are opened into the animation and into no
 // animation, with the answers to the import's questions remembered as a user who ticked "Make this
 // the default" has them.

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 
 namespace movinta::editor {
@@ -32,18 +31,22 @@ public:
   }
 
   void Hand(std::unique_ptr<THeld> held) noexcept {
-    std::unique_lock lock(mutex_);
-    try {
-      if (!thread_.joinable() && !stopping_) thread_ = std::thread([this] { Run(); });
-      if (!thread_.joinable()) throw std::runtime_error("no release thread");
-      queue_.push_back(std::move(held));
-    } catch (...) {
-      lock.unlock();
+    {
+      std::lock_guard lock(mutex_);
+      try {
+        if (!thread_.joinable() && !stopping_) thread_ = std::thread([this] { Run(); });
+        if (thread_.joinable()) {
+          queue_.push_back(std::move(held));
+          ++handed_;
+        }
+      } catch (...) {
+        // No thread or no room to queue it: it stays with held.
+      }
+    }
+    if (held) {
       held.reset();  // freed here: slower, but freed
       return;
     }
-    ++handed_;
-    lock.unlock();
     wake_.notify_one();
   }
 

@@ -34,7 +34,7 @@ void ReleaseAside(std::unique_ptr<T> object) noexcept {
   try {
     held = std::make_unique<release_detail::THeldObject<T>>(std::move(object));
   } catch (...) {
-    return;  // no memory to hand it over: it went with the attempt
+    return;  // no memory to hand it over: object is freed here
   }
   release_detail::Hand(std::move(held));
 }

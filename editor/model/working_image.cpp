@@ -705,7 +705,7 @@ gif::Bitmap CroppedBitmap(const gif::Bitmap& bitmap, int width, int height) {
 }
 
 void CropBitmap(gif::Bitmap& bitmap, int width, int height) {
-  if (std::min(width, bitmap.Width()) == bitmap.Width() && std::min(height, bitmap.Height()) == bitmap.Height()) return;
+  if (width >= bitmap.Width() && height >= bitmap.Height()) return;
   bitmap = CroppedBitmap(bitmap, width, height);
 }
 

@@ -56,7 +56,15 @@ QAction* FindAction(TfrmMain& main, const QString& text) {
   return nullptr;
 }
 
-using MainFramesTest = testing::AppTest;
+class MainFramesTest : public testing::AppTest {
+protected:
+  // A file of that many pattern frames, a long animation for the commands that keep it whole.
+  QString LongAnimation(int frames) {
+    const QString path = Path(QStringLiteral("long.gif"));
+    testing::WriteAnimation(*testing::MakePatternAnimation(frames), path);
+    return path;
+  }
+};
 
 TEST_F(MainFramesTest, TheStripShowsTheDocumentAndItsMenusEditIt) {
   TfrmMain& main = OpenMain();
@@ -448,8 +456,7 @@ TEST_F(MainFramesTest, OneUndoTakesBackACommandOverMoreFramesThanTheHistoryHolds
   PanelDelay panel(main);
   auto* disposal = main.findChild<QComboBox*>(QStringLiteral("cbDisposal"));
   ASSERT_TRUE(panel.Found() && disposal);
-  const QString path = Path(QStringLiteral("long.gif"));
-  testing::WriteAnimation(*testing::MakePatternAnimation(150), path);
+  const QString path = LongAnimation(150);
 
   const std::pair<const char*, std::function<void()>> commands[] = {
       {"Delete on the strip", [&] { QTest::keyClick(main.FrameStrip(), Qt::Key_Delete); }},
@@ -501,8 +508,7 @@ TEST_F(MainFramesTest, TheFirstWorkingCopyAWholeAnimationEntryAndItsUndosGiveThe
   TfrmMain& main = OpenMain();
   PanelDelay panel(main);
   ASSERT_TRUE(panel.Found());
-  const QString path = Path(QStringLiteral("long.gif"));
-  testing::WriteAnimation(*testing::MakePatternAnimation(150), path);
+  const QString path = LongAnimation(150);
   TMDIChild* d = main.OpenFile(path);
   ASSERT_NE(d, nullptr);
   const auto saved = FramesShown(*SharedImage());
@@ -609,8 +615,7 @@ TEST_F(MainFramesTest, UndoAndSaveLeaveTheFreeingOfFramesAndFilesToAnotherThread
   TfrmMain& main = OpenMain();
   PanelDelay panel(main);
   ASSERT_TRUE(panel.Found());
-  const QString path = Path(QStringLiteral("long.gif"));
-  testing::WriteAnimation(*testing::MakePatternAnimation(60), path);
+  const QString path = LongAnimation(60);
   TMDIChild* d = main.OpenFile(path);
   ASSERT_NE(d, nullptr);
   panel.Type(777);
