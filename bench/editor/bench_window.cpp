@@ -9,6 +9,14 @@
 // 6000 x 6000 (JPEG) and one of 7000 x 7000 (PNG) are opened into the animation and into no
 // animation, with the answers to the import's questions remembered as a user who ticked "Make this
 // the default" has them.
+//
+// A wait the client sees is the window's hold plus the bus's and the machine's own delays: on a
+// virtual machine a thread woken from sleep may wait a hundred milliseconds and more for its core
+// with nothing else running. So the editor's window thread is watched as well, through /proc every
+// 4 ms: free (asleep in its event loop's poll) or held (working, waiting for a core, or blocked on
+// something else). Each call's longest wait is split into what that thread did in it, beside how
+// late the watch's own 4 ms sleeps woke meanwhile; and before the calls the client asks the idle
+// editor for a while, which shows how long a wait the bus and the machine alone make.
 #include "bench/common/machine.h"
 
 #include <QBuffer>
@@ -31,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,18 +86,24 @@ public:
     if (thread_.joinable()) thread_.join();
   }
 
+  struct Wait {
+    qint64 Ms = 0, From = 0, To = 0;
+  };
   // The longest wait between two answers (or the call's own ends) that overlaps [from, to].
-  qint64 LongestWait(qint64 from, qint64 to) {
+  Wait LongestWait(qint64 from, qint64 to) {
     // The answer that ends the call's last wait may come just after the call ends.
     QThread::msleep(60);
     std::lock_guard lock(mutex_);
-    qint64 longest = 0, previous = -1;
+    Wait longest;
+    qint64 previous = -1;
     for (qint64 at : answers_) {
-      if (previous >= 0 && at >= from && previous <= to) longest = std::max(longest, at - previous);
+      if (previous >= 0 && at >= from && previous <= to && at - previous > longest.Ms)
+        longest = {at - previous, previous, at};
       previous = at;
       if (at > to) break;
     }
-    if (previous >= 0 && previous < to) longest = std::max(longest, to - std::max(previous, from));
+    if (previous >= 0 && previous < to && to - std::max(previous, from) > longest.Ms)
+      longest = {to - std::max(previous, from), std::max(previous, from), to};
     return longest;
   }
 
@@ -99,6 +114,114 @@ private:
   std::thread thread_;
   std::mutex mutex_;
   std::vector<qint64> answers_;
+};
+
+// What the editor's window thread is doing, read every 4 ms from /proc.
+class WindowWatch {
+public:
+  // What the thread did over a stretch of time, in ms: free (asleep in its event loop), at work on a
+  // core, waiting for a core, or asleep on something else; and how late the watch itself woke at
+  // worst meanwhile.
+  struct Spent {
+    qint64 Free = 0, OnCore = 0, ForCore = 0, Blocked = 0, WatchLate = 0;
+  };
+
+  WindowWatch(qint64 pid, const QElapsedTimer& clock) : clock_(clock) {
+    const QByteArray task = "/proc/" + QByteArray::number(pid) + "/task/" + QByteArray::number(pid);
+    stat_ = open(task + "/stat", O_RDONLY | O_CLOEXEC);
+    schedstat_ = open(task + "/schedstat", O_RDONLY | O_CLOEXEC);
+    syscall_ = open(task + "/syscall", O_RDONLY | O_CLOEXEC);
+  }
+  ~WindowWatch() {
+    Stop();
+    for (int fd : {stat_, schedstat_, syscall_})
+      if (fd >= 0) close(fd);
+  }
+  // Without /proc/PID/task/PID/syscall (another user's process) nothing can be told.
+  bool Readable() const { return Read().Valid; }
+
+  void Start() {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        Reading r = Read();
+        if (r.Valid) {
+          std::lock_guard lock(mutex_);
+          readings_.push_back(r);
+        }
+        QThread::msleep(kEveryMs);
+      }
+    });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The time on and waiting for a core is the kernel's own count between the readings nearest to
+  // from and to; the time asleep is split between free and blocked as the readings in it found
+  // the thread.
+  Spent Over(qint64 from, qint64 to) {
+    std::lock_guard lock(mutex_);
+    auto near = [this](qint64 at) {
+      auto it = std::lower_bound(readings_.begin(), readings_.end(), at,
+                                 [](const Reading& r, qint64 t) { return r.At < t; });
+      return it == readings_.end() ? readings_.size() - 1 : static_cast<std::size_t>(it - readings_.begin());
+    };
+    Spent spent;
+    if (readings_.empty()) return spent;
+    const std::size_t first = near(from), last = near(to);
+    const Reading &a = readings_[first], &b = readings_[last];
+    spent.OnCore = (b.RunNs - a.RunNs) / 1000000;
+    spent.ForCore = (b.WaitNs - a.WaitNs) / 1000000;
+    int free = 0, asleep = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+      free += readings_[i].Free ? 1 : 0;
+      asleep += readings_[i].Asleep ? 1 : 0;
+      if (i > first) spent.WatchLate = std::max(spent.WatchLate, readings_[i].At - readings_[i - 1].At - kEveryMs);
+    }
+    const qint64 sleeping = std::max<qint64>(0, (b.At - a.At) - spent.OnCore - spent.ForCore);
+    spent.Free = asleep > 0 ? sleeping * free / asleep : 0;
+    spent.Blocked = sleeping - spent.Free;
+    return spent;
+  }
+
+private:
+  static constexpr qint64 kEveryMs = 4;
+  struct Reading {
+    bool Valid = false, Asleep = false, Free = false;
+    qint64 At = 0, RunNs = 0, WaitNs = 0;
+  };
+
+  static QByteArray ReadAll(int fd) {
+    char buffer[512];
+    const ssize_t n = fd >= 0 ? pread(fd, buffer, sizeof buffer - 1, 0) : -1;
+    return n > 0 ? QByteArray(buffer, static_cast<int>(n)) : QByteArray();
+  }
+
+  Reading Read() const {
+    Reading r;
+    r.At = clock_.elapsed();
+    const QByteArray stat = ReadAll(stat_), times = ReadAll(schedstat_), call = ReadAll(syscall_);
+    const int close = stat.lastIndexOf(')');
+    const QList<QByteArray> t = times.split(' ');
+    if (close < 0 || close + 2 >= stat.size() || t.size() < 2 || call.isEmpty()) return r;
+    const char state = stat[close + 2];
+    // Asleep in poll or ppoll: the event loop waits for something to do.
+    const QByteArray number = call.split(' ').value(0).trimmed();
+    r.Asleep = state == 'S' || state == 'D';
+    r.Free = state == 'S' && (number == "7" || number == "271");
+    r.RunNs = t[0].toLongLong();
+    r.WaitNs = t[1].toLongLong();
+    r.Valid = true;
+    return r;
+  }
+
+  const QElapsedTimer& clock_;
+  int stat_ = -1, schedstat_ = -1, syscall_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Reading> readings_;
 };
 
 QByteArray NoisePng(int width, int height) {
@@ -251,15 +374,37 @@ int main(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
   Pinger pinger(service, clock);
+  WindowWatch watch(editor.processId(), clock);
+  const bool watched = watch.Readable();
+  if (watched) watch.Start();
+  auto printSpent = [](const WindowWatch::Spent& spent) {
+    std::printf("%48s in it the window thread was free %lld ms; held %lld: %lld on a core, %lld waiting for one, %lld "
+                "blocked; the watch woke up to %lld ms late\n",
+                "", static_cast<long long>(spent.Free),
+                static_cast<long long>(spent.OnCore + spent.ForCore + spent.Blocked), static_cast<long long>(spent.OnCore),
+                static_cast<long long>(spent.ForCore), static_cast<long long>(spent.Blocked),
+                static_cast<long long>(spent.WatchLate));
+  };
   pinger.Start();
-  QThread::msleep(200);
+  {
+    constexpr qint64 kIdleMs = 20000;
+    const qint64 from = clock.elapsed();
+    QThread::msleep(kIdleMs);
+    const qint64 to = clock.elapsed();
+    const Pinger::Wait wait = pinger.LongestWait(from, to);
+    std::printf("the editor idle for %lld s: longest wait %lld ms, the bus's and this machine's own\n", kIdleMs / 1000,
+                static_cast<long long>(wait.Ms));
+    if (watched) printSpent(watch.Over(wait.From, wait.To));
+  }
+  if (!watched) std::printf("the editor's window thread cannot be read in /proc: only the client's waits are shown\n");
 
-  bool allMet = true, allAnswered = true;
+  bool allMet = true, allAnswered = true, windowMet = true;
   auto measure = [&](const char* what, const std::function<QDBusMessage()>& call) {
     const qint64 from = clock.elapsed();
     const QDBusMessage answer = call();
     const qint64 to = clock.elapsed();
-    const qint64 held = pinger.LongestWait(from, to);
+    const Pinger::Wait wait = pinger.LongestWait(from, to);
+    const qint64 held = wait.Ms;
     const bool ok = answer.type() != QDBusMessage::ErrorMessage;
     allAnswered = allAnswered && ok;
     // A call that failed (or an editor that ended) measured nothing.
@@ -268,6 +413,11 @@ int main(int argc, char** argv) {
     std::printf("%-46s %6lld ms  window held %5lld ms  %s%s\n", what, static_cast<long long>(to - from),
                 static_cast<long long>(held), met ? "met" : "NOT met",
                 ok ? "" : qPrintable(QStringLiteral("  (error: ") + answer.errorMessage() + QLatin1Char(')')));
+    if (watched) {
+      const WindowWatch::Spent spent = watch.Over(wait.From, wait.To);
+      windowMet = windowMet && ok && spent.OnCore + spent.ForCore + spent.Blocked <= kTargetMs;
+      printSpent(spent);
+    }
     std::fflush(stdout);
   };
 
@@ -322,10 +472,14 @@ int main(int argc, char** argv) {
   measure("OpenFile 6000x6000 JPEG, no animation open", [&] { return application->call(QStringLiteral("OpenFile"), jpeg); });
   measure("OpenFile 7000x7000 PNG into that one", [&] { return application->call(QStringLiteral("OpenFile"), png); });
   pinger.Stop();
+  watch.Stop();
 
   bench::PrintMachine("the editor's own, as it starts them");
   std::printf("every call held the window at most %lld ms: %s\n", static_cast<long long>(kTargetMs),
               allMet ? "met" : "NOT met");
+  if (watched)
+    std::printf("in every call's longest wait the window thread was held at most %lld ms: %s\n",
+                static_cast<long long>(kTargetMs), windowMet ? "met" : "NOT met");
   // Quitting would ask about the changed document; nothing of it is wanted.
   editor.kill();
   editor.waitForFinished();
