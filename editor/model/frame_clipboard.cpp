@@ -1,7 +1,10 @@
 #include "editor/model/frame_clipboard.h"
 
 #include "editor/model/files.h"
+#include "editor/model/string_tables.h"
 #include "editor/model/undo_records.h"
+#include "editor/model/working_image.h"
+#include "gif/texts.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -81,15 +84,26 @@ bool TFrameClipboard::Copy(TGIFImage& source, const std::vector<int>& frames) {
     }
     if (firstPicture.isNull()) firstPicture = FrameToQImage(from);
   }
-  QString error;
-  if (copy.IsEmpty() || !WriteGifFile(copy, file_, true, &error)) {
+  // The frames written and the first one's picture encoded, a long job for a big frame: aside,
+  // while the window stays painted.
+  bool written = false;
+  QByteArray png;
+  if (!copy.IsEmpty())
+    RunAsideOn(
+        copy,
+        [&] {
+          QString error;
+          written = WriteGifFile(copy, file_, true, &error);
+          if (!written) return;
+          QBuffer buffer(&png);
+          buffer.open(QIODevice::WriteOnly);
+          firstPicture.save(&buffer, "PNG");
+        },
+        Tr(gif::texts::Saving));
+  if (!written) {
     Delete();
     return false;
   }
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  firstPicture.save(&buffer, "PNG");
   token_ = QStringLiteral("%1:%2:%3")
                .arg(file_)
                .arg(QCoreApplication::applicationPid())

@@ -963,6 +963,65 @@ TEST_F(MainFramesTest, DeletingFramesGivesTheEventLoopTurnsWhileTheWorkingCopyIs
   }
 }
 
+// A big frame copied with Ctrl+C, or shown by a click on its cell, takes a while to write out or to
+// copy for the screen: the event loop turns meanwhile, and scripts are refused.
+TEST_F(MainFramesTest, CopyingOrShowingABigFrameGivesTheEventLoopTurns) {
+  QtFrameClipboard system;
+  IClipboard* previous = SetClipboard(&system);
+  QGuiApplication::clipboard()->clear();
+  TfrmMain& main = OpenMain();
+  const QString path = Path(QStringLiteral("big.gif"));
+  testing::WriteAnimation(*testing::MakePatternAnimation(2, 2100, 2100), path);
+  TMDIChild* d = main.OpenFile(path);
+  ASSERT_NE(d, nullptr);
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  // The strip's pictures are made first, so that only the user's own step runs below.
+  for (int i = 0; i < 2; ++i) SharedImage()->Images().GetFrame(i)->GetBitmap();
+  main.FrameStrip()->setFocus();
+  RecordedProgress progress;
+  int turns = 0;
+  bool running = false, busy = true;
+  QString under;  // the progress text of the work that must give the turns
+  testing::PostedProbe probe;
+  probe.Handled = [&] {
+    if (!running) return;
+    if (!progress.Open.empty() && progress.Open.back() == under) ++turns;
+    busy = busy && BusyScope::Running();
+    probe.Post();
+  };
+  const auto during = [&](const QString& work, const std::function<void()>& step) {
+    turns = 0;
+    busy = true;
+    under = work;
+    probe.Post();
+    running = true;
+    step();
+    running = false;
+    QCoreApplication::removePostedEvents(&probe);
+    EXPECT_GE(turns, 1) << "the event posted before the step waits for its work's end";
+    EXPECT_TRUE(busy) << "scripts that read or change documents are refused meanwhile";
+  };
+  {
+    SCOPED_TRACE("Ctrl+C: the copy is written");
+    during(QStringLiteral("Saving..."), [&] { QTest::keyClick(main.FrameStrip(), Qt::Key_C, Qt::ControlModifier); });
+    const QImage copied = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")));
+    EXPECT_EQ(copied.size(), QSize(2100, 2100));
+    EXPECT_TRUE(main.FrameCommands().CanPaste(false));
+  }
+  {
+    SCOPED_TRACE("a click on the second frame's cell");
+    TFrameStrip& strip = *main.FrameStrip();
+    const QPoint second(strip.CellWidth() + 10, 10);
+    during(QString(), [&] { QTest::mouseClick(strip.widget(), Qt::LeftButton, {}, second); });
+    EXPECT_EQ(d->CurrentFrame, 1);
+    const QImage shown = main.WindowFor(d)->View()->Picture();
+    ASSERT_EQ(shown.size(), QSize(2100, 2100));
+    EXPECT_EQ(shown.pixelIndex(7, 3), SharedImage()->Images().GetFrame(1)->Data()[3 * 2100 + 7]);
+  }
+  SetClipboard(previous);
+}
+
 // Work that reports inside other work (a frame converted while many are pasted) leaves the bar to
 // the outer work; work that never reports its end leaves no bar once the hourglass goes.
 TEST_F(MainFramesTest, TheStatusBarShowsTheProgressOfTheOutermostWork) {
