@@ -197,9 +197,9 @@ void FrameCells::PaintCell(QPainter& p, int cell) {
   QImage picture;
   if (ready) {
     try {
-      // The 32-bit copy lives only while the cell is drawn.
-      const gif::TGIFMemoryCharge charge(image, std::uint64_t(frameWidth) * frameHeight * 4);
-      picture = gif::qt::ToQImage(frame.GetBitmap());
+      // Drawn from the frame's own picture, not a copy of it: nothing pumps inside a paint, so the
+      // picture stays as it is until the cell is drawn.
+      picture = gif::qt::ViewAsQImage(frame.GetBitmap());
       if (picture.isNull()) throw std::bad_alloc();
     } catch (...) {
       // An empty cell; the user hears why once.

@@ -134,6 +134,27 @@ TEST_F(PanelTest, EachCellShowsTheClockBesideItsDelay) {
 }
 
 
+// Each cell draws its own frame's picture, pixel for pixel where the picture fits unscaled.
+TEST_F(PanelTest, EachCellShowsItsFramesPicture) {
+  strip_.SetFrameSize(80);
+  const QImage shot = strip_.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int cell = 0; cell < 4; ++cell) {
+    const QImage picture = gif::qt::ToQImage(SharedImage()->Images().GetFrame(cell)->GetBitmap())
+                               .convertToFormat(QImage::Format_RGB32);
+    const auto drawnAt = [&](int left, int top) {
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+          if (shot.pixel(left + x, top + y) != picture.pixel(x, y)) return false;
+      return true;
+    };
+    const int right = (cell + 1) * strip_.CellWidth() - picture.width();
+    bool found = false;
+    for (int y = 0; !found && y + picture.height() <= strip_.CellHeight(); ++y)
+      for (int x = cell * strip_.CellWidth(); !found && x <= right; ++x) found = drawnAt(x, y);
+    EXPECT_TRUE(found) << "cell " << cell;
+  }
+}
+
 // Time that moves only when the test lets the painter go on to its next frame.
 class SteppingClock : public gif::TGIFPlaybackClock {
 public:
