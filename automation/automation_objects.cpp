@@ -4,10 +4,12 @@
 #include "editor/model/frame_values.h"
 #include "editor/model/registry.h"
 #include "editor/model/settings.h"
+#include "editor/model/string_tables.h"
 #include "editor/model/undo_captions.h"
 #include "editor/model/undo_records.h"
 #include "editor/widget_helpers.h"
 #include "gif/qt/qimage_adapter.h"
+#include "gif/texts.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -33,6 +35,8 @@ constexpr const char* kTooLarge = "The picture is too large: %1 x %2";
 constexpr const char* kOutOfRange = "%1 must be between %2 and %3, not %4";
 constexpr const char* kMenuMissing = "Menu%1does not exist!";
 constexpr const char* kHtmlCode = "<A HREF=\"%1\"><IMG SRC=\"%2\" HEIGHT=\"%3\" WIDTH=\"%4\" BORDER=\"%5\"></A>";
+// A picture a client hands in up to this many pixels is decoded at once, in a few ms.
+constexpr qint64 kDecodedHerePixels = 1 << 20;
 
 [[noreturn]] void Gone(const char* what, std::uint64_t serial) {
   throw AutomationError(kErrorUnknownObject,
@@ -79,7 +83,12 @@ bool PictureFromBytes(const QByteArray& bytes, gif::Bitmap& bitmap) {
       (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
        qint64(size.width()) * size.height() * 4 > kMaxPictureBytes))
     throw AutomationError(kErrorInvalidValue, QString::fromLatin1(kTooLarge).arg(size.width()).arg(size.height()));
-  const QImage picture = reader.read();
+  QImage picture;
+  // A big picture (a photo) takes a while to decode: aside, while the window stays painted.
+  if (!size.isValid() || qint64(size.width()) * size.height() > kDecodedHerePixels)
+    editor::BusyScope::RunAside([&] { picture = reader.read(); }, editor::Tr(gif::texts::Loading));
+  else
+    picture = reader.read();
   if (picture.isNull()) return false;
   // As a picture file added from the menus comes in.
   editor::PictureToBitmap(picture, bitmap);

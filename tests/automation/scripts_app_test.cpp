@@ -260,5 +260,63 @@ TEST_F(ScriptsAppTest, APictureWithAlphaFromAScriptBecomesTheFrameTheMenusMakeOf
   for (int i = 0; i < main_->Documents().Count(); ++i) main_->Documents().At(i)->Modified = false;
 }
 
+// What work is under way, innermost last, as the status bar is told it.
+class OpenWork : public IProgress {
+public:
+  OpenWork() : sink_(SetProgressSink(this)) {}
+  ~OpenWork() override { SetProgressSink(sink_); }
+  void Progress(int stage, int, const QString& message) override {
+    if (stage == 0) Open.push_back(message);
+    if (stage == 2 && !Open.empty()) Open.pop_back();
+  }
+  QStringList Open;
+
+private:
+  IProgress* sink_;
+};
+
+// A photo a script hands in takes a while to decode: the event loop turns meanwhile.
+TEST_F(ScriptsAppTest, ABigPictureFromAScriptIsDecodedWhileTheEventLoopTurns) {
+  QImage picture(1280, 1024, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+  }
+  const QDBusMessage frame = Wait(Send(kActive + QStringLiteral("/Frames"), QStringLiteral("com.larkspur.Movinta.Frames"),
+                                       QStringLiteral("Frame"), {0}));
+  const QString framePath = frame.arguments().value(0).value<QDBusObjectPath>().path();
+  const struct {
+    const char* Name;
+    QString Path, Iface, Member;
+    QVariantList Args;
+  } cases[] = {
+      {"a frame added", kActive, kActiveIface, QStringLiteral("AddFrameNoPrompts"), {png, 10}},
+      {"a frame's picture replaced", framePath, QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("SetBitmap"),
+       {png}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenWork work;
+    int decoding = 0;
+    bool watching = true;
+    testing::PostedProbe probe;
+    probe.Handled = [&] {
+      if (!watching) return;
+      if (work.Open.contains(QStringLiteral("Loading..."))) ++decoding;
+      probe.Post();
+    };
+    probe.Post();
+    const QDBusMessage answer = Wait(Send(c.Path, c.Iface, c.Member, c.Args));
+    watching = false;
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_GE(decoding, 1) << "the event posted before the call waits for the picture";
+  }
+  for (int i = 0; i < main_->Documents().Count(); ++i) main_->Documents().At(i)->Modified = false;
+}
+
 }  // namespace
 }  // namespace movinta::editor
