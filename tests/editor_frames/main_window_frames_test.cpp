@@ -446,6 +446,41 @@ private:
   QSpinBox* delay_;
 };
 
+// The turns the event loop takes while a step runs: an event is posted before the step, and again
+// each time it is handled. A turn counts where Counts (if given) says so, such as while some work's
+// progress is open.
+class EventLoopTurns {
+public:
+  std::function<bool()> Counts;
+
+  EventLoopTurns() {
+    probe_.Handled = [this] {
+      if (!running_) return;
+      if (!Counts || Counts()) ++turns_;
+      busy_ = busy_ && BusyScope::Running();
+      probe_.Post();
+    };
+  }
+  // Expects the step to give the loop a turn, with scripts that read or change documents refused
+  // meanwhile.
+  void During(const std::function<void()>& step) {
+    turns_ = 0;
+    busy_ = true;
+    probe_.Post();
+    running_ = true;
+    step();
+    running_ = false;
+    QCoreApplication::removePostedEvents(&probe_);
+    EXPECT_GE(turns_, 1) << "the event posted before the step waits for its work's end";
+    EXPECT_TRUE(busy_) << "scripts that read or change documents are refused meanwhile";
+  }
+
+private:
+  testing::PostedProbe probe_;
+  int turns_ = 0;
+  bool running_ = false, busy_ = true;
+};
+
 // One command over every frame of an animation longer than the history: a single undo brings
 // the animation back whole, whichever command it was.
 TEST_F(MainFramesTest, OneUndoTakesBackACommandOverMoreFramesThanTheHistoryHolds) {
@@ -513,30 +548,10 @@ TEST_F(MainFramesTest, TheFirstWorkingCopyAWholeAnimationEntryAndItsUndosGiveThe
   ASSERT_NE(d, nullptr);
   const auto saved = FramesShown(*SharedImage());
 
-  int turns = 0;
-  bool running = false, busy = true;
-  // Posted before the work, and again each time it is handled.
-  testing::PostedProbe probe;
-  probe.Handled = [&] {
-    if (!running) return;
-    busy = busy && BusyScope::Running();
-    ++turns;
-    probe.Post();
-  };
-  const auto during = [&](const std::function<void()>& work) {
-    turns = 0;
-    busy = true;
-    probe.Post();
-    running = true;
-    work();
-    running = false;
-    QCoreApplication::removePostedEvents(&probe);
-    EXPECT_GE(turns, 1) << "the event posted before the work waits for its end";
-    EXPECT_TRUE(busy) << "scripts that read or change documents are refused meanwhile";
-  };
+  EventLoopTurns turns;
   {
     SCOPED_TRACE("a delay typed: the first working copy");
-    during([&] { panel.Type(777); });
+    turns.During([&] { panel.Type(777); });
     EXPECT_TRUE(d->WorkingCopyCurrent());
     EXPECT_EQ(testing::Delays(*SharedImage())[0], 777);
   }
@@ -545,19 +560,19 @@ TEST_F(MainFramesTest, TheFirstWorkingCopyAWholeAnimationEntryAndItsUndosGiveThe
   ASSERT_EQ(main.FrameStrip()->SelectionLast(), 149);
   {
     SCOPED_TRACE("a delay given to every frame: the whole animation kept");
-    during([&] { panel.Type(555); });
+    turns.During([&] { panel.Type(555); });
     EXPECT_EQ(testing::Delays(*SharedImage()), std::vector<int>(150, 555));
     EXPECT_EQ(d->History.Count(), 2);
   }
   {
     SCOPED_TRACE("its undo: the animation read back");
-    during([&] { main.EditUndo->trigger(); });
+    turns.During([&] { main.EditUndo->trigger(); });
     EXPECT_TRUE(FramesShown(*SharedImage()) == edited);
     EXPECT_EQ(d->History.Count(), 1);
   }
   {
     SCOPED_TRACE("the last undo: the saved file read back");
-    during([&] { main.EditUndo->trigger(); });
+    turns.During([&] { main.EditUndo->trigger(); });
     EXPECT_TRUE(FramesShown(*SharedImage()) == saved);
     EXPECT_FALSE(d->Modified);
     EXPECT_TRUE(d->WorkingCopy.isEmpty());
@@ -980,27 +995,11 @@ TEST_F(MainFramesTest, CopyingOrShowingABigFrameGivesTheEventLoopTurns) {
   for (int i = 0; i < 2; ++i) SharedImage()->Images().GetFrame(i)->GetBitmap();
   main.FrameStrip()->setFocus();
   RecordedProgress progress;
-  int turns = 0;
-  bool running = false, busy = true;
-  QString under;  // the progress text of the work that must give the turns
-  testing::PostedProbe probe;
-  probe.Handled = [&] {
-    if (!running) return;
-    if (!progress.Open.empty() && progress.Open.back() == under) ++turns;
-    busy = busy && BusyScope::Running();
-    probe.Post();
-  };
+  EventLoopTurns turns;
+  // The turns that count come while the work named is under way.
   const auto during = [&](const QString& work, const std::function<void()>& step) {
-    turns = 0;
-    busy = true;
-    under = work;
-    probe.Post();
-    running = true;
-    step();
-    running = false;
-    QCoreApplication::removePostedEvents(&probe);
-    EXPECT_GE(turns, 1) << "the event posted before the step waits for its work's end";
-    EXPECT_TRUE(busy) << "scripts that read or change documents are refused meanwhile";
+    turns.Counts = [&progress, work] { return !progress.Open.empty() && progress.Open.back() == work; };
+    turns.During(step);
   };
   {
     SCOPED_TRACE("Ctrl+C: the copy is written");
