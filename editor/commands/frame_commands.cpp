@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -22,6 +23,9 @@ using gif::Bitmap;
 using gif::TGIFGraphicControlExtension;
 
 namespace {
+
+// A picture trimmed to the animation keeping up to this many pixels is copied at once, in a few ms.
+constexpr std::uint64_t kCroppedHerePixels = 4096 * 1024;
 
 int SettingsInt(const char* name, int defaultValue) {
   return ReadSettingInt(QString::fromLatin1(sections::kSettings), QString::fromLatin1(name), defaultValue);
@@ -97,10 +101,17 @@ int TFrameCommands::InsertBitmapFrame(const Bitmap& bitmap, int position, const 
   // Every question is asked before anything changes, so that a cancel leaves all as it was.
   const std::optional<int> oversize = AskOversizeMode(bitmap);
   if (!oversize) return -1;
-  // A trimmed picture is copied only as far as it is kept: a photo of many megapixels is not copied
-  // whole while the window waits. Otherwise the caller's picture is read as it is.
+  // A trimmed picture is copied only as far as it is kept, and a big part of a photo aside, while
+  // the window stays painted. Otherwise the caller's picture is read as it is.
   Bitmap trimmed;
-  if (*oversize == 1) trimmed = CroppedBitmap(bitmap, SharedImage()->GetWidth(), SharedImage()->GetHeight());
+  if (*oversize == 1) {
+    const int width = SharedImage()->GetWidth(), height = SharedImage()->GetHeight();
+    const std::uint64_t kept = std::uint64_t(std::min(width, bitmap.Width())) * std::min(height, bitmap.Height());
+    if (kept > kCroppedHerePixels)
+      BusyScope::RunAside([&] { trimmed = CroppedBitmap(bitmap, width, height); }, Tr(gif::texts::Loading));
+    else
+      trimmed = CroppedBitmap(bitmap, width, height);
+  }
   const Bitmap& picture = *oversize == 1 ? trimmed : bitmap;
   TMDIChild* created = nullptr;
   if (!Active()) {

@@ -979,8 +979,9 @@ TEST_F(MainFramesTest, DeletingFramesGivesTheEventLoopTurnsWhileTheWorkingCopyIs
 }
 
 // A big frame copied with Ctrl+C, or shown by a click on its cell, takes a while to write out or to
-// copy for the screen: the event loop turns meanwhile, and scripts are refused.
-TEST_F(MainFramesTest, CopyingOrShowingABigFrameGivesTheEventLoopTurns) {
+// copy for the screen, and a bigger picture added to a big animation to trim: the event loop turns
+// meanwhile, and scripts are refused.
+TEST_F(MainFramesTest, CopyingShowingOrTrimmingToABigFrameGivesTheEventLoopTurns) {
   QtFrameClipboard system;
   IClipboard* previous = SetClipboard(&system);
   QGuiApplication::clipboard()->clear();
@@ -1017,6 +1018,22 @@ TEST_F(MainFramesTest, CopyingOrShowingABigFrameGivesTheEventLoopTurns) {
     const QImage shown = main.WindowFor(d)->View()->Picture();
     ASSERT_EQ(shown.size(), QSize(2100, 2100));
     EXPECT_EQ(shown.pixelIndex(7, 3), SharedImage()->Images().GetFrame(1)->Data()[3 * 2100 + 7]);
+  }
+  {
+    SCOPED_TRACE("a bigger picture added, trimmed to the animation");
+    testing::ScriptedDialogs dialogs;
+    dialogs.Oversize = true;
+    gif::Bitmap picture(2300, 2200, gif::PixelFormat::pf8bit);
+    picture.SetColors({{0, 0, 0}, {255, 255, 255}});
+    picture.SetPixelIndex(2099, 2099, 1);
+    int added = -1;
+    TFrameCommands& commands = main.FrameCommands();
+    during(QStringLiteral("Loading..."), [&] { added = commands.InsertBitmapFrame(picture, 2, QString()); });
+    ASSERT_EQ(added, 2);
+    const TGIFSubImage& frame = *SharedImage()->Images().GetFrame(2);
+    EXPECT_EQ(QSize(frame.GetWidth(), frame.GetHeight()), QSize(2100, 2100));
+    // The top left part is kept: its last pixel is the one set apart.
+    EXPECT_NE(frame.Data()[2099 * 2100 + 2099], frame.Data()[0]);
   }
   SetClipboard(previous);
 }
