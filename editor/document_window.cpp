@@ -34,9 +34,6 @@ namespace movinta::editor {
 
 namespace {
 
-// A frame shown up to this size is copied out at once, in a few ms.
-constexpr std::uint64_t kShownAsidePixels = 4096 * 1024;
-
 QSet<QString>& ReasonsTold() {
   static QSet<QString> reasons;
   return reasons;
@@ -182,14 +179,11 @@ void TMDIChildWindow::ShowFrame(int index) {
   QImage picture;
   try {
     if (frame) shownCharge_ = gif::TGIFMemoryCharge(image, ShownFrameCost(frame->GetWidth(), frame->GetHeight()));
-    // A big frame takes a while to copy out: aside, while the window stays painted.
-    if (frame && std::uint64_t(frame->GetWidth()) * frame->GetHeight() > kShownAsidePixels) {
-      RunAsideOn(image, [&] { picture = RenderFrame(image, index); });
-      // Another frame shown meanwhile is the one to show.
-      if (document_->CurrentFrame != index) return;
-    } else {
-      picture = RenderFrame(image, index);
-    }
+    // A big frame takes a while to copy out: aside, while the window stays painted. Another frame
+    // shown meanwhile is the one to show.
+    const std::uint64_t pixels = frame ? std::uint64_t(frame->GetWidth()) * frame->GetHeight() : 0;
+    BusyScope::RunAsideFor(pixels, [&] { picture = RenderFrame(image, index); });
+    if (document_->CurrentFrame != index) return;
     if (!picture.isNull()) ReasonsTold().clear();
   } catch (...) {
     // The screen stays empty; the user hears why once.

@@ -61,10 +61,9 @@ namespace {
 // would hold the paint, and its progress could not be shown (nothing pumps inside a paint): its
 // cell is drawn without the picture and the picture is rendered after the paint.
 constexpr std::uint64_t kRenderInPaintPixels = 512 * 512;
-// Pictures up to this size (a few ms each) are rendered between events, a few at a turn of the
-// event loop, outside any long work: scripts and input are served between turns. A larger one
-// keeps the window painted while it renders, and scripts are refused meanwhile.
-constexpr std::uint64_t kRenderInTurnPixels = 4096 * 1024;
+// Pictures up to BusyScope::kPixelsAtOnce (a few ms each) are rendered between events, a few at a
+// turn of the event loop, outside any long work: scripts and input are served between turns. A
+// larger one keeps the window painted while it renders, and scripts are refused meanwhile.
 // How long one turn renders pictures before it lets events in.
 constexpr int kRenderTurnMs = 40;
 }  // namespace
@@ -273,7 +272,7 @@ void FrameCells::RenderWaitingPictures() {
     if (cell >= image.Images().GetCount()) continue;
     TGIFSubImage& frame = *image.Images().GetFrame(cell);
     if (frame.IsEmpty() || frame.HasBitmap()) continue;
-    const bool big = std::uint64_t(frame.GetWidth()) * frame.GetHeight() > kRenderInTurnPixels;
+    const bool big = std::uint64_t(frame.GetWidth()) * frame.GetHeight() > BusyScope::kPixelsAtOnce;
     // A big one has a turn of its own.
     if (big && rendered) {
       waiting_.insert(waiting_.begin(), cell);

@@ -24,9 +24,6 @@ using gif::TGIFGraphicControlExtension;
 
 namespace {
 
-// A picture trimmed to the animation keeping up to this many pixels is copied at once, in a few ms.
-constexpr std::uint64_t kCroppedHerePixels = 4096 * 1024;
-
 int SettingsInt(const char* name, int defaultValue) {
   return ReadSettingInt(QString::fromLatin1(sections::kSettings), QString::fromLatin1(name), defaultValue);
 }
@@ -107,10 +104,7 @@ int TFrameCommands::InsertBitmapFrame(const Bitmap& bitmap, int position, const 
   if (*oversize == 1) {
     const int width = SharedImage()->GetWidth(), height = SharedImage()->GetHeight();
     const std::uint64_t kept = std::uint64_t(std::min(width, bitmap.Width())) * std::min(height, bitmap.Height());
-    if (kept > kCroppedHerePixels)
-      BusyScope::RunAside([&] { trimmed = CroppedBitmap(bitmap, width, height); }, Tr(gif::texts::Loading));
-    else
-      trimmed = CroppedBitmap(bitmap, width, height);
+    BusyScope::RunAsideFor(kept, [&] { trimmed = CroppedBitmap(bitmap, width, height); }, Tr(gif::texts::Loading));
   }
   const Bitmap& picture = *oversize == 1 ? trimmed : bitmap;
   TMDIChild* created = nullptr;

@@ -149,6 +149,13 @@ void BusyScope::RunAside(const std::function<void()>& work, const QString& messa
   if (failure) std::rethrow_exception(failure);
 }
 
+void BusyScope::RunAsideFor(std::uint64_t pixels, const std::function<void()>& work, const QString& message) {
+  if (pixels > kPixelsAtOnce)
+    RunAside(work, message);
+  else
+    work();
+}
+
 int BusyScope::SetPumpInterval(int milliseconds) { return std::exchange(g_pumpIntervalMs, std::max(milliseconds, 0)); }
 
 void BusyScope::KeepPainted(bool batchEnd) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -176,6 +177,11 @@ public:
   // throws is thrown here. Inside a pump or a paint, while an AsideHeld lives, or off the GUI
   // thread, work runs at once.
   static void RunAside(const std::function<void()>& work, const QString& message = QString());
+  // Work that passes once over so many pixels (a picture copied) runs at once up to
+  // kPixelsAtOnce, as RunAside does over that.
+  static void RunAsideFor(std::uint64_t pixels, const std::function<void()>& work, const QString& message = QString());
+  // The pixels one pass over a picture handles in a few ms.
+  static constexpr std::uint64_t kPixelsAtOnce = 4096 * 1024;
   // How long work runs between pumps; returns the one before. Tests set 0 to pump at every step.
   static int SetPumpInterval(int milliseconds);
 

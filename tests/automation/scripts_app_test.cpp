@@ -260,21 +260,6 @@ TEST_F(ScriptsAppTest, APictureWithAlphaFromAScriptBecomesTheFrameTheMenusMakeOf
   for (int i = 0; i < main_->Documents().Count(); ++i) main_->Documents().At(i)->Modified = false;
 }
 
-// What work is under way, innermost last, as the status bar is told it.
-class OpenWork : public IProgress {
-public:
-  OpenWork() : sink_(SetProgressSink(this)) {}
-  ~OpenWork() override { SetProgressSink(sink_); }
-  void Progress(int stage, int, const QString& message) override {
-    if (stage == 0) Open.push_back(message);
-    if (stage == 2 && !Open.empty()) Open.pop_back();
-  }
-  QStringList Open;
-
-private:
-  IProgress* sink_;
-};
-
 // A photo a script hands in takes a while to decode: the event loop turns meanwhile.
 TEST_F(ScriptsAppTest, ABigPictureFromAScriptIsDecodedWhileTheEventLoopTurns) {
   QImage picture(1280, 1024, QImage::Format_RGB32);
@@ -300,7 +285,7 @@ TEST_F(ScriptsAppTest, ABigPictureFromAScriptIsDecodedWhileTheEventLoopTurns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    OpenWork work;
+    testing::RecordedProgress work;
     int decoding = 0;
     bool watching = true;
     testing::PostedProbe probe;

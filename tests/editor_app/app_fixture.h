@@ -9,8 +9,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStringList>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,32 @@ public:
 
 private:
   IProgress* previous_;
+};
+
+// Records what long work reports, and pumps at each of its steps, for the scope.
+class RecordedProgress : public IProgress {
+public:
+  RecordedProgress() : sink_(SetProgressSink(this)), interval_(BusyScope::SetPumpInterval(0)) {}
+  ~RecordedProgress() override {
+    SetProgressSink(sink_);
+    BusyScope::SetPumpInterval(interval_);
+  }
+  void Progress(int stage, int percent, const QString& message) override {
+    if (stage == 0)
+      Open.push_back(message);
+    else if (stage == 1 && Open.size() == 1)
+      Percents[Open.front()].push_back(percent);
+    else if (stage == 2 && !Open.empty())
+      Open.pop_back();
+  }
+  // What is under way now, outermost first.
+  QStringList Open;
+  // The percents of outermost work, by its text.
+  std::map<QString, std::vector<int>> Percents;
+
+private:
+  IProgress* sink_;
+  int interval_;
 };
 
 class AppTest : public ::testing::Test {

@@ -64,6 +64,8 @@ protected:
     testing::WriteAnimation(*testing::MakePatternAnimation(frames), path);
     return path;
   }
+  // That long animation opened in the main window; null when it could not be.
+  TMDIChild* OpenLongAnimation(TfrmMain& main, int frames) { return main.OpenFile(LongAnimation(frames)); }
 };
 
 TEST_F(MainFramesTest, TheStripShowsTheDocumentAndItsMenusEditIt) {
@@ -543,8 +545,7 @@ TEST_F(MainFramesTest, TheFirstWorkingCopyAWholeAnimationEntryAndItsUndosGiveThe
   TfrmMain& main = OpenMain();
   PanelDelay panel(main);
   ASSERT_TRUE(panel.Found());
-  const QString path = LongAnimation(150);
-  TMDIChild* d = main.OpenFile(path);
+  TMDIChild* d = OpenLongAnimation(main, 150);
   ASSERT_NE(d, nullptr);
   const auto saved = FramesShown(*SharedImage());
 
@@ -630,9 +631,9 @@ TEST_F(MainFramesTest, UndoAndSaveLeaveTheFreeingOfFramesAndFilesToAnotherThread
   TfrmMain& main = OpenMain();
   PanelDelay panel(main);
   ASSERT_TRUE(panel.Found());
-  const QString path = LongAnimation(60);
-  TMDIChild* d = main.OpenFile(path);
+  TMDIChild* d = OpenLongAnimation(main, 60);
   ASSERT_NE(d, nullptr);
+  const QString path = d->FileName;
   panel.Type(777);
   std::optional<std::thread::id> freedOn;
   TGIFSubImage& first = *SharedImage()->Images().GetFrame(0);
@@ -851,32 +852,6 @@ TEST_F(MainFramesTest, TheDocumentsPictureDragsOntoTheStripAndOntoAnotherDocumen
   EXPECT_EQ(a->History.LastCaption(), QStringLiteral("Drag and Drop Image"));
 }
 
-// Records what long work reports, and pumps at each of its steps, for the scope.
-class RecordedProgress : public IProgress {
-public:
-  RecordedProgress() : sink_(SetProgressSink(this)), interval_(BusyScope::SetPumpInterval(0)) {}
-  ~RecordedProgress() override {
-    SetProgressSink(sink_);
-    BusyScope::SetPumpInterval(interval_);
-  }
-  void Progress(int stage, int percent, const QString& message) override {
-    if (stage == 0)
-      Open.push_back(message);
-    else if (stage == 1 && Open.size() == 1)
-      Percents[Open.front()].push_back(percent);
-    else if (stage == 2 && !Open.empty())
-      Open.pop_back();
-  }
-  // What is under way now, outermost first.
-  QStringList Open;
-  // The percents of outermost work, by its text.
-  std::map<QString, std::vector<int>> Percents;
-
-private:
-  IProgress* sink_;
-  int interval_;
-};
-
 TEST_F(MainFramesTest, ResizesAndPastesOfManyFramesGiveTheEventLoopTurnsWhileTheProgressMoves) {
   testing::ScriptedDialogs dialogs;
   dialogs.Resize = ResizeChoice{40, 30};
@@ -906,7 +881,7 @@ TEST_F(MainFramesTest, ResizesAndPastesOfManyFramesGiveTheEventLoopTurnsWhileThe
     ASSERT_NE(d, nullptr);
     c.Prepare(main);
     const QString text = QString::fromLatin1(c.Progress);
-    RecordedProgress progress;
+    testing::RecordedProgress progress;
     int turnsDuring = 0, turnsWriting = 0;
     bool running = false, busy = true;
     // Posted before the command, and again each time it is handled.
@@ -955,7 +930,7 @@ TEST_F(MainFramesTest, DeletingFramesGivesTheEventLoopTurnsWhileTheWorkingCopyIs
     SCOPED_TRACE(c.Name);
     TMDIChild* d = main.OpenFile(Gif(QStringLiteral("delete.gif"), 12));
     ASSERT_NE(d, nullptr);
-    RecordedProgress progress;
+    testing::RecordedProgress progress;
     int turns = 0;
     bool running = false, busy = true;
     testing::PostedProbe probe;
@@ -995,7 +970,7 @@ TEST_F(MainFramesTest, CopyingShowingOrTrimmingToABigFrameGivesTheEventLoopTurns
   // The strip's pictures are made first, so that only the user's own step runs below.
   for (int i = 0; i < 2; ++i) SharedImage()->Images().GetFrame(i)->GetBitmap();
   main.FrameStrip()->setFocus();
-  RecordedProgress progress;
+  testing::RecordedProgress progress;
   EventLoopTurns turns;
   // The turns that count come while the work named is under way.
   const auto during = [&](const QString& work, const std::function<void()>& step) {
