@@ -154,9 +154,11 @@ int main(int argc, char** argv) {
   std::printf("the export: JPEG encoding on 1 thread, compositing and the library on another, the calling thread"
               " waiting; the encoding alone: 1 thread\n");
 
-  // Runs in pairs, the encoding alone then the export, so that both see the same machine; the
-  // target is taken from the median pair.
-  constexpr int kRuns = 3;
+  // Runs in pairs, the encoding alone then the export, so that both see the same machine; each
+  // target is taken from the median of its ratio over the pairs. On a virtual machine one pair in a
+  // few may lose its cores to the host for a while, which the guest counts as the thread's own
+  // time: five pairs keep one such pair from deciding either target.
+  constexpr int kRuns = 5;
   struct Run {
     double compose, encode, encodeCpu, total, totalCpu, pictures, makeJpeg, writeMovie;
   };
@@ -215,19 +217,28 @@ int main(int argc, char** argv) {
         " writeMovie %.0f); alone: compositing %.0f, JPEG encoding %.0f (CPU %.0f)\n",
         frames, kWidth, kHeight, bytes / 1e6, run.total, run.totalCpu, run.pictures, run.total - run.pictures,
         run.makeJpeg, run.writeMovie, run.compose, run.encode, run.encodeCpu);
+    std::printf("  this pair: export / encoding %.2f, in CPU time %.2f\n", run.total / run.encode,
+                run.totalCpu / run.encodeCpu);
     runs.push_back(run);
   }
   if (argc > 2) {
     QFile::remove(QString::fromLocal8Bit(argv[2]));
     QFile::copy(outcome.MovieFile, QString::fromLocal8Bit(argv[2]));
   }
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.total / a.encode < b.total / b.encode; });
-  const Run& median = runs[runs.size() / 2];
-  const double ratio = median.total / median.encode, cpuRatio = median.totalCpu / median.encodeCpu;
-  std::printf("export / own JPEG encoding alone, both encoding on one thread: %.2f (target at most 1.3: %s)\n", ratio,
-              ratio <= 1.3 ? "met" : "NOT met");
-  std::printf("  in CPU time, the export's threads together / the encoding's: %.2f (target at most 1.4: %s)\n",
-              cpuRatio, cpuRatio <= 1.4 ? "met" : "NOT met");
+  auto median = [&runs](double (*ratioOf)(const Run&)) {
+    std::vector<double> ratios;
+    for (const Run& run : runs) ratios.push_back(ratioOf(run));
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+  };
+  const double ratio = median([](const Run& r) { return r.total / r.encode; });
+  const double cpuRatio = median([](const Run& r) { return r.totalCpu / r.encodeCpu; });
+  std::printf("export / own JPEG encoding alone, both encoding on one thread, median of %d pairs: %.2f (target at most"
+              " 1.3: %s)\n",
+              kRuns, ratio, ratio <= 1.3 ? "met" : "NOT met");
+  std::printf("  in CPU time, the export's threads together / the encoding's, median of %d pairs: %.2f (target at most"
+              " 1.4: %s)\n",
+              kRuns, cpuRatio, cpuRatio <= 1.4 ? "met" : "NOT met");
   const bool same = SameAsPictureByPicture(*image, outcome.MovieFile, tmp);
   std::printf("the movie is byte for byte the one built from pictures made one by one: %s\n", same ? "yes" : "NO");
   if (!same) return 1;
