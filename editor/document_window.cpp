@@ -68,10 +68,10 @@ QImage RenderFrame(TGIFImage& image, int index) {
   if (index < 0 || index >= image.Images().GetCount()) return {};
   gif::TGIFSubImage& frame = *image.Images().GetFrame(index);
   if (frame.IsEmpty()) return {};
-  return FramePicture(frame, QSize(frame.GetWidth(), frame.GetHeight()), true);
+  return FrameImage(frame, QSize(frame.GetWidth(), frame.GetHeight()), true);
 }
 
-QImage FramePicture(gif::TGIFSubImage& frame, QSize size, bool transparent) {
+QImage FrameImage(gif::TGIFSubImage& frame, QSize size, bool transparent) {
   const int w = frame.GetWidth(), h = frame.GetHeight();
   if (frame.IsEmpty() || size.isEmpty()) return {};
   size = size.boundedTo(QSize(w, h));

@@ -176,7 +176,7 @@ void FrameCells::PaintCell(QPainter& p, int cell) {
   try {
     // Taken from the frame's pixels at the size the cell shows: a frame of millions of pixels
     // costs the paint no more than the cell's own pixels, and nothing is rendered or kept for it.
-    picture = FramePicture(frame, size, false);
+    picture = FrameImage(frame, size, false);
     if (picture.isNull()) throw std::bad_alloc();
   } catch (...) {
     // An empty cell; the user hears why once.
