@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 TXpress::TXpress(QWidget* parent)
     : QWidget(parent), control_(std::make_unique<movinta::platform::ImagingControl>()),
@@ -75,9 +76,20 @@ QImage TXpress::CopyImage() const {
   return image;
 }
 
-void TXpress::ClearImage(int) {
-  control_->Clear();
-  ImageChanged();
+void TXpress::ClearImage(int) { ClearImage(std::function<void(const std::function<void()>&)>()); }
+
+void TXpress::ClearImage(const std::function<void(const std::function<void()>&)>& release) {
+  QImage shown = std::exchange(shown_, QImage());
+  update();
+  auto clear = [this, &shown] {
+    control_->Clear();
+    shown = QImage();
+  };
+  if (release)
+    release(clear);
+  else
+    clear();
+  Show(QImage());
 }
 
 void TXpress::SetAutoSize(bool on) {

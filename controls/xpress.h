@@ -53,6 +53,9 @@ public:
   QImage CopyImage() const;
   // Releases the loaded image; the argument is kept for callers that pass 0.
   void ClearImage(int value = 0);
+  // The same with the image given back through release, which may run that elsewhere and wait
+  // for it: a photo's pictures take a while to give back. The panel shows nothing from the start.
+  void ClearImage(const std::function<void(const std::function<void()>&)>& release);
 
   // With AutoSize the panel takes the size of each image it loads or resamples.
   bool AutoSize() const { return autoSize_; }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace movinta::editor {
 
@@ -67,7 +68,14 @@ QImage RenderFrame(TGIFImage& image, int index) {
   if (index < 0 || index >= image.Images().GetCount()) return {};
   gif::TGIFSubImage& frame = *image.Images().GetFrame(index);
   if (frame.IsEmpty()) return {};
-  QImage out(frame.GetWidth(), frame.GetHeight(), QImage::Format_Indexed8);
+  return FrameImage(frame, QSize(frame.GetWidth(), frame.GetHeight()), true);
+}
+
+QImage FrameImage(gif::TGIFSubImage& frame, QSize size, bool transparent) {
+  const int w = frame.GetWidth(), h = frame.GetHeight();
+  if (frame.IsEmpty() || size.isEmpty()) return {};
+  size = size.boundedTo(QSize(w, h));
+  QImage out(size, QImage::Format_Indexed8);
   if (out.isNull()) throw std::bad_alloc();
   gif::TGIFColorMap& map = frame.GetActiveColorMap();
   QList<QRgb> table(256, qRgb(0, 0, 0));
@@ -75,12 +83,23 @@ QImage RenderFrame(TGIFImage& image, int index) {
     const gif::TGIFColor& c = map.Entry(i);
     table[i] = qRgb(c.Red, c.Green, c.Blue);
   }
-  if (frame.Transparent() && frame.GraphicControlExtension())
+  if (transparent && frame.Transparent() && frame.GraphicControlExtension())
     table[frame.GraphicControlExtension()->GetTransparentColorIndex()] = qRgba(0, 0, 0, 0);
   out.setColorTable(table);
-  for (int y = 0; y < frame.GetHeight(); ++y)
-    std::copy_n(std::as_const(frame).Data() + static_cast<std::size_t>(y) * frame.GetWidth(), frame.GetWidth(),
-                out.scanLine(y));
+  const std::uint8_t* pixels = std::as_const(frame).Data();
+  // The frame's column under each column's centre.
+  std::vector<int> columns(static_cast<std::size_t>(size.width()));
+  for (int x = 0; x < size.width(); ++x)
+    columns[std::size_t(x)] = int((2 * std::int64_t(x) + 1) * w / (2 * std::int64_t(size.width())));
+  for (int y = 0; y < size.height(); ++y) {
+    const std::int64_t row = (2 * std::int64_t(y) + 1) * h / (2 * std::int64_t(size.height()));
+    const std::uint8_t* from = pixels + static_cast<std::size_t>(row) * w;
+    std::uint8_t* to = out.scanLine(y);
+    if (size.width() == w)
+      std::copy_n(from, w, to);
+    else
+      for (int x = 0; x < size.width(); ++x) to[x] = from[columns[std::size_t(x)]];
+  }
   return out;
 }
 

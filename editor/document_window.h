@@ -28,6 +28,11 @@ class TfrmMain;
 // std::bad_alloc when the picture cannot be made.
 QImage RenderFrame(TGIFImage& image, int index);
 
+// The frame's picture in its own colours at size, which is the frame's own or smaller: each pixel
+// is the frame's pixel under its centre, so a big frame costs only what size has. With transparent,
+// the frame's transparent pixels become clear. Raises std::bad_alloc when it cannot be made.
+QImage FrameImage(gif::TGIFSubImage& frame, QSize size, bool transparent);
+
 // Bytes a shown frame of this size is charged at: the picture and the 32-bit copy drawing it takes.
 std::uint64_t ShownFrameCost(int width, int height);
 

@@ -8,19 +8,16 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <qdrawutil.h>
 
 #include <algorithm>
 #include <new>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,30 +40,12 @@ private:
   // The frame the active document shows, inserted at target.
   void DropShownFrame(int target);
   void PaintCell(QPainter& p, int cell);
-  // Renders, after the paint that found them missing, the pictures of the cells waiting for one,
-  // a few at a turn of the event loop, then paints them again.
-  void RenderWaitingPictures();
-  void QueueRender(int milliseconds);
 
   TFrameStrip& strip_;
   QPoint pressAt_;
   bool dragArmed_ = false;
   TKeptPaint kept_;
-  std::vector<int> waiting_;  // cells drawn without their picture
-  bool renderQueued_ = false;
 };
-
-namespace {
-// A frame up to this size renders unnoticed inside the paint that first shows it. A larger one
-// would hold the paint, and its progress could not be shown (nothing pumps inside a paint): its
-// cell is drawn without the picture and the picture is rendered after the paint.
-constexpr std::uint64_t kRenderInPaintPixels = 512 * 512;
-// Pictures up to BusyScope::kPixelsAtOnce (a few ms each) are rendered between events, a few at a
-// turn of the event loop, outside any long work: scripts and input are served between turns. A
-// larger one keeps the window painted while it renders, and scripts are refused meanwhile.
-// How long one turn renders pictures before it lets events in.
-constexpr int kRenderTurnMs = 40;
-}  // namespace
 
 QMimeData* NewDocumentFrameDrag(const QString& fileName, int index, const QImage& picture) {
   auto* data = new QMimeData;
@@ -192,28 +171,22 @@ void FrameCells::PaintCell(QPainter& p, int cell) {
 
   const int captionHeight = p.fontMetrics().height() + 3;
   const int frameWidth = frame.GetWidth(), frameHeight = frame.GetHeight();
-  const bool ready = frame.HasBitmap() || std::uint64_t(frameWidth) * frameHeight <= kRenderInPaintPixels;
-  QImage picture;
-  if (ready) {
-    try {
-      // Drawn from the frame's own picture, not a copy of it: nothing pumps inside a paint, so the
-      // picture stays as it is until the cell is drawn.
-      picture = gif::qt::ViewAsQImage(frame.GetBitmap());
-      if (picture.isNull()) throw std::bad_alloc();
-    } catch (...) {
-      // An empty cell; the user hears why once.
-      TellPictureNotMade();
-      return;
-    }
-  } else {
-    if (std::find(waiting_.begin(), waiting_.end(), cell) == waiting_.end()) waiting_.push_back(cell);
-    QueueRender(0);
-  }
   const QSize size = TFrameStrip::PictureSize(frameWidth, frameHeight, strip_.FrameSize());
+  QImage picture;
+  try {
+    // Taken from the frame's pixels at the size the cell shows: a frame of millions of pixels
+    // costs the paint no more than the cell's own pixels, and nothing is rendered or kept for it.
+    picture = FrameImage(frame, size, false);
+    if (picture.isNull()) throw std::bad_alloc();
+  } catch (...) {
+    // An empty cell; the user hears why once.
+    TellPictureNotMade();
+    return;
+  }
   const QRect target(inset.left() + (inset.width() - size.width()) / 2,
                      inset.top() + (inset.height() - size.height()) / 2, size.width(), size.height());
   qDrawShadePanel(&p, target.adjusted(-1, -1, 1, 1), pal, true, 1);
-  if (!picture.isNull()) p.drawImage(target, picture);
+  p.drawImage(target, picture);
 
   const QRect caption(rect.left() + 3, rect.top() + 3, w - 6, captionHeight);
   qDrawShadePanel(&p, caption, pal, true, 1);
@@ -246,52 +219,6 @@ void FrameCells::paintEvent(QPaintEvent* event) {
     // Nothing may leave a paint event: a cell that fails is left as drawn, the others are drawn.
     for (int cell = first; cell <= last; ++cell) PaintGuarded([&] { PaintCell(cells, cell); });
   });
-}
-
-void FrameCells::QueueRender(int milliseconds) {
-  if (std::exchange(renderQueued_, true)) return;
-  QTimer::singleShot(milliseconds, this, Guarded([this] { RenderWaitingPictures(); }));
-}
-
-void FrameCells::RenderWaitingPictures() {
-  renderQueued_ = false;
-  if (waiting_.empty()) return;
-  // Other long work may be changing the frames while it pumps; the pictures wait until it ends.
-  if (BusyScope::Running()) {
-    QueueRender(100);
-    return;
-  }
-  bool rendered = false;
-  QElapsedTimer turn;
-  turn.start();
-  while (!waiting_.empty() && !(rendered && turn.elapsed() >= kRenderTurnMs)) {
-    const int cell = waiting_.front();
-    waiting_.erase(waiting_.begin());
-    // Looked up again for each cell: a big picture's rendering pumps events, with progress.
-    TGIFImage& image = *SharedImage();
-    if (cell >= image.Images().GetCount()) continue;
-    TGIFSubImage& frame = *image.Images().GetFrame(cell);
-    if (frame.IsEmpty() || frame.HasBitmap()) continue;
-    const bool big = std::uint64_t(frame.GetWidth()) * frame.GetHeight() > BusyScope::kPixelsAtOnce;
-    // A big one has a turn of its own.
-    if (big && rendered) {
-      waiting_.insert(waiting_.begin(), cell);
-      break;
-    }
-    try {
-      std::optional<BusyScope> busy;
-      if (big) busy.emplace();
-      frame.GetBitmap();
-      rendered = true;
-    } catch (...) {
-      // The cell stays without its picture until it is painted again; the user hears why once.
-      TellPictureNotMade();
-    }
-    if (big) break;
-  }
-  if (!waiting_.empty()) QueueRender(0);
-  // Only what was rendered asks for a paint: a picture that cannot be made is not tried again and again.
-  if (rendered) update();
 }
 
 void FrameCells::mousePressEvent(QMouseEvent* event) {

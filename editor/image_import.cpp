@@ -171,7 +171,7 @@ int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bit
       dib = imgX->CopyDIB();
       alpha = imgX->HasAlpha();
     });
-    imgX->ClearImage(0);
+    imgX->ClearImage(&Aside);
     bool ok = false;
     Aside([&] {
       ok = PackedDibToBitmap(dib, bitmap, alpha, &tooLarge);

@@ -82,14 +82,6 @@ QImage ToQImage(const Bitmap& bitmap) {
   return QImage();
 }
 
-QImage ViewAsQImage(const Bitmap& bitmap) {
-  if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf8bit) return ToQImage(bitmap);
-  QImage image(bitmap.Scanline(0), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()),
-               QImage::Format_Indexed8);
-  image.setColorTable(ColorTable(bitmap.Colors(), 255));
-  return image;
-}
-
 Bitmap FromQImage(const QImage& image) {
   if (image.isNull()) return Bitmap();
   const int w = image.width(), h = image.height();

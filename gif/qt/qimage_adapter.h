@@ -15,11 +15,6 @@ namespace gif::qt {
 // a null image.
 QImage ToQImage(const Bitmap& bitmap);
 
-// The same picture for drawing at once. An 8-bit bitmap (every frame's picture) is not copied: the
-// image reads the bitmap's own rows, so it must be dropped before the bitmap changes or goes, and
-// its colour table is padded to 256 entries. Other formats are copied as ToQImage does.
-QImage ViewAsQImage(const Bitmap& bitmap);
-
 // Format_Mono/MonoLSB -> 1 bit, Format_Indexed8 -> 8 bits with the colour
 // table as palette, images with an alpha channel -> 32 bits (not
 // premultiplied), everything else -> 24 bits. A null image gives an empty bitmap.

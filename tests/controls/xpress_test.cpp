@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <thread>
+
 namespace {
 
 // A 5x3 picture with a different colour in every pixel.
@@ -84,6 +87,33 @@ TEST(Xpress, AutoSizedPanelFollowsTheImageAndShowsIt) {
   EXPECT_EQ(xpress.grab().toImage().convertToFormat(QImage::Format_ARGB32), Pattern());
   xpress.ResizeImage(20, 12);
   EXPECT_EQ(xpress.size(), QSize(20, 12));
+}
+
+// A photo's pictures are given back where the caller runs the release (a thread of its own while
+// the window goes on); the panel shows nothing from the start, so no paint meanwhile reads them.
+TEST(Xpress, ClearingThroughAReleaseGivesThePicturesBackThereAndShowsNothingMeanwhile) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("pattern.png");
+  ASSERT_TRUE(Pattern().save(file));
+  TXpress xpress;
+  xpress.SetBackColor(Qt::black);
+  xpress.SetAutoSize(true);
+  xpress.SetFileName(file);
+  ASSERT_EQ(xpress.GetImageWidth(), 5);
+  QImage empty(5, 3, QImage::Format_ARGB32);
+  empty.fill(Qt::black);
+  int released = 0;
+  xpress.ClearImage([&](const std::function<void()>& work) {
+    EXPECT_EQ(xpress.GetImageWidth(), 5) << "the image went before the release ran";
+    EXPECT_EQ(xpress.grab().toImage().convertToFormat(QImage::Format_ARGB32), empty);
+    std::thread thread(work);
+    thread.join();
+    ++released;
+  });
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(xpress.GetImageWidth(), 0);
+  EXPECT_TRUE(xpress.CopyImage().isNull());
+  EXPECT_EQ(xpress.grab().toImage().convertToFormat(QImage::Format_ARGB32), empty);
 }
 
 TEST(Xpress, DeliversClicksAndSwallowsUnhandledEvents) {

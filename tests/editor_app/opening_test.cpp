@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace movinta::editor {
 namespace {
@@ -410,15 +411,24 @@ private:
   QtMessageHandler previous_;
 };
 
-bool CellsHavePictures(int count) {
-  for (int i = 0; i < count; ++i)
-    if (!SharedImage()->Images().GetFrame(i)->HasBitmap()) return false;
-  return true;
+// The colour at the middle of each of the strip's first cells, as the strip paints now.
+std::vector<QColor> CellColours(const TFrameStrip& strip, int count) {
+  const QImage cells = strip.widget()->grab().toImage();
+  std::vector<QColor> colours;
+  for (int cell = 0; cell < count; ++cell)
+    colours.push_back(cells.pixelColor(cell * strip.CellWidth() + strip.CellWidth() / 2, strip.CellHeight() / 2));
+  return colours;
 }
 
-// While the strip is laid out the window is kept painted and the frames render with progress in
-// the status bar. A paint that rendered them with that progress pumped events inside itself, and
-// the paint this gave the window ended the painter the first was drawing with.
+bool AnyFrameRendered() {
+  for (int i = 0; i < SharedImage()->Images().GetCount(); ++i)
+    if (SharedImage()->Images().GetFrame(i)->HasBitmap()) return true;
+  return false;
+}
+
+// While the strip is laid out the window is kept painted, with progress in the status bar. A
+// paint that pumped events inside itself had the paint this gave the window end the painter the
+// first was drawing with.
 TEST_F(AppTest, LargeAnimationsOpenBesideADocumentAndTheirCellsGetTheirPictures) {
   TfrmMain& main = OpenMain();
   testing::StatusBarProgress progress(main);
@@ -435,16 +445,8 @@ TEST_F(AppTest, LargeAnimationsOpenBesideADocumentAndTheirCellsGetTheirPictures)
       TMDIChild* large = main.OpenFile(path);
       ASSERT_TRUE(large);
       ASSERT_EQ(main.FrameStrip()->ColumnCount(), 3);
-      for (int turn = 0; turn < 20 && !CellsHavePictures(3); ++turn) QCoreApplication::processEvents();
-      EXPECT_TRUE(CellsHavePictures(3)) << "the cells painted before their pictures were ready are painted again";
       QCoreApplication::processEvents();
-      const TFrameStrip& strip = *main.FrameStrip();
-      const QImage cells = strip.widget()->grab().toImage();
-      const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
-      for (int cell = 0; cell < 3; ++cell)
-        EXPECT_EQ(cells.pixelColor(cell * strip.CellWidth() + strip.CellWidth() / 2, strip.CellHeight() / 2),
-                  colours[cell])
-            << "cell " << cell;
+      EXPECT_EQ(CellColours(*main.FrameStrip(), 3), (std::vector<QColor>{Qt::red, Qt::green, Qt::blue}));
       EXPECT_FALSE(main.ProgressBar()->isVisible());
       main.FileClose->trigger();
       QCoreApplication::processEvents();
@@ -458,28 +460,30 @@ TEST_F(AppTest, LargeAnimationsOpenBesideADocumentAndTheirCellsGetTheirPictures)
   EXPECT_TRUE(warnings.Texts().filter(QStringLiteral("painter")).isEmpty()) << warnings.Texts().join('\n').toStdString();
 }
 
-// Pictures of a few million pixels are made a few at a turn of the event loop, outside long work:
-// a script's call that comes while the strip makes them is served, not refused as if the editor
-// were busy with a long operation.
-TEST_F(AppTest, EventsBetweenTheStripsPicturesFindTheEditorFree) {
+// A cell shows its frame's picture from the frame's pixels at the cell's size, in the paint that
+// first shows it: nothing is rendered at the frame's own size for the strip, and nothing holds
+// the editor busy meanwhile, so a script's call that comes then is served, not refused as if the
+// editor were busy with a long operation. Each frame here is past the size that is worked on
+// aside.
+TEST_F(AppTest, BigFramesCellsShowTheirPicturesWithoutHoldingTheEditorBusy) {
   TfrmMain& main = OpenMain();
   testing::StatusBarProgress progress(main);
   const int interval = BusyScope::SetPumpInterval(0);
   const QString path = Path(QStringLiteral("large.gif"));
-  WriteLargeAnimation(path, 1500);
+  WriteLargeAnimation(path, 2100);
   ASSERT_TRUE(main.OpenFile(path));
-  ASSERT_FALSE(CellsHavePictures(3)) << "the pictures are made after the strip first paints";
   int handled = 0, whileBusy = 0;
   testing::PostedProbe probe;
   probe.Handled = [&] {
     ++handled;
     if (BusyScope::Running()) ++whileBusy;
-    probe.Post();
+    if (handled < 20) probe.Post();
   };
   probe.Post();
-  for (int turn = 0; turn < 50 && !CellsHavePictures(3); ++turn) QCoreApplication::processEvents();
+  for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
   BusyScope::SetPumpInterval(interval);
-  EXPECT_TRUE(CellsHavePictures(3));
+  EXPECT_EQ(CellColours(*main.FrameStrip(), 3), (std::vector<QColor>{Qt::red, Qt::green, Qt::blue}));
+  EXPECT_FALSE(AnyFrameRendered()) << "the strip rendered a frame at its own size";
   EXPECT_GT(handled, 0);
   EXPECT_EQ(whileBusy, 0) << "events were handled while the strip's pictures held the editor busy";
 }
@@ -497,9 +501,7 @@ TEST_F(AppTest, FourFramesOf8192SquareFromAFewBytesOpenOrAreToldTooLarge) {
   const QString path = Path(QStringLiteral("huge.gif"));
   testing::WriteBytes(path, bytes);
   TMDIChild* d = main.OpenFile(path);
-  for (int turn = 0; turn < 20 && d && !CellsHavePictures(main.FrameStrip()->ColumnCount()); ++turn)
-    QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
   if (d) {
     EXPECT_EQ(main.FrameStrip()->ColumnCount(), 4);
     EXPECT_EQ(main.Documents().Count(), 1);

@@ -155,6 +155,35 @@ TEST_F(PanelTest, EachCellShowsItsFramesPicture) {
   }
 }
 
+// A frame larger than its cell is shown shrunk with every part in its place: a frame of 2 x 2
+// blocks, each of its own colour, shown at half its size shows each block as one pixel.
+TEST_F(PanelTest, AFrameLargerThanItsCellShowsEveryPartOfItsPictureInPlace) {
+  constexpr int kBlocks = 60;
+  auto image = testing::MakeAnimation(1, 2 * kBlocks, 2 * kBlocks);
+  gif::TGIFSubImage& frame = *image->Images().GetFrame(0);
+  const auto colour = [](int i) { return qRgb(i, 255 - i, (i * 7) & 255); };
+  for (int i = 0; i < 256; ++i)
+    frame.ColorMap().Add(static_cast<gif::TColor>(i | (255 - i) << 8 | ((i * 7) & 255) << 16));
+  const auto block = [](int bx, int by) { return (bx * 5 + by * 11) % 256; };
+  std::uint8_t* pixels = frame.Data();
+  for (int y = 0; y < 2 * kBlocks; ++y)
+    for (int x = 0; x < 2 * kBlocks; ++x) pixels[y * 2 * kBlocks + x] = static_cast<std::uint8_t>(block(x / 2, y / 2));
+  ReplaceSharedImage(std::move(image));
+  strip_.SetColumnCount(1);
+  strip_.SetFrameSize(kBlocks);
+  const QImage shot = strip_.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto drawnAt = [&](int left, int top) {
+    for (int y = 0; y < kBlocks; ++y)
+      for (int x = 0; x < kBlocks; ++x)
+        if (shot.pixel(left + x, top + y) != colour(block(x, y))) return false;
+    return true;
+  };
+  bool found = false;
+  for (int y = 0; !found && y + kBlocks <= strip_.CellHeight(); ++y)
+    for (int x = 0; !found && x + kBlocks <= strip_.CellWidth(); ++x) found = drawnAt(x, y);
+  EXPECT_TRUE(found);
+}
+
 // Time that moves only when the test lets the painter go on to its next frame.
 class SteppingClock : public gif::TGIFPlaybackClock {
 public:

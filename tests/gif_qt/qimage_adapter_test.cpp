@@ -53,26 +53,6 @@ TEST(QImageAdapter, RoundTripsEveryFormatWithItsColours) {
   EXPECT_EQ(qAlpha(qt::ToQImage(Sample(PixelFormat::pf32bit)).pixel(2, 1)), 128);
 }
 
-// A frame's 8-bit picture is drawn from its own rows; every other format is the copy ToQImage makes.
-TEST(QImageAdapter, AViewReadsAnEightBitBitmapInPlaceWithTheSameColours) {
-  for (PixelFormat format :
-       {PixelFormat::pf1bit, PixelFormat::pf4bit, PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
-    SCOPED_TRACE(BitsPerPixel(format));
-    const Bitmap source = Sample(format);
-    const QImage copy = qt::ToQImage(source), view = qt::ViewAsQImage(source);
-    ASSERT_EQ(view.size(), copy.size());
-    EXPECT_EQ(view.format(), copy.format());
-    EXPECT_EQ(view.constBits() == source.Scanline(0), format == PixelFormat::pf8bit);
-    for (int y = 0; y < copy.height(); ++y)
-      for (int x = 0; x < copy.width(); ++x) EXPECT_EQ(view.pixel(x, y), copy.pixel(x, y)) << x << "," << y;
-  }
-  Bitmap wide(3, 1, PixelFormat::pf8bit);
-  wide.SetColors({{1, 2, 3}});
-  wide.SetPixelIndex(2, 0, 200);
-  EXPECT_EQ(qt::ViewAsQImage(wide).pixel(2, 0), qRgb(0, 0, 0)) << "an index past the palette is black";
-  EXPECT_EQ(qt::ViewAsQImage(Bitmap()).isNull(), true);
-}
-
 TEST(QImageAdapter, ReadsForeignFormatsAsTrueColourOrIndexed) {
   QImage rgb(3, 2, QImage::Format_RGB32);
   rgb.fill(qRgb(0x11, 0x22, 0x33));
