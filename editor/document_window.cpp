@@ -86,19 +86,20 @@ QImage FrameImage(gif::TGIFSubImage& frame, QSize size, bool transparent) {
   if (transparent && frame.Transparent() && frame.GraphicControlExtension())
     table[frame.GraphicControlExtension()->GetTransparentColorIndex()] = qRgba(0, 0, 0, 0);
   out.setColorTable(table);
-  const std::uint8_t* pixels = std::as_const(frame).Data();
-  // The frame's column under each column's centre.
+  if (size == QSize(w, h)) {
+    const std::uint8_t* pixels = std::as_const(frame).Data();
+    for (int y = 0; y < h; ++y) std::copy_n(pixels + static_cast<std::size_t>(y) * w, w, out.scanLine(y));
+    return out;
+  }
+  // The frame's pixel under each pixel's centre, read where it lies: a frame partly held, or
+  // waiting for a remap, is not made whole for a few of its pixels.
   std::vector<int> columns(static_cast<std::size_t>(size.width()));
   for (int x = 0; x < size.width(); ++x)
     columns[std::size_t(x)] = int((2 * std::int64_t(x) + 1) * w / (2 * std::int64_t(size.width())));
   for (int y = 0; y < size.height(); ++y) {
-    const std::int64_t row = (2 * std::int64_t(y) + 1) * h / (2 * std::int64_t(size.height()));
-    const std::uint8_t* from = pixels + static_cast<std::size_t>(row) * w;
+    const int row = int((2 * std::int64_t(y) + 1) * h / (2 * std::int64_t(size.height())));
     std::uint8_t* to = out.scanLine(y);
-    if (size.width() == w)
-      std::copy_n(from, w, to);
-    else
-      for (int x = 0; x < size.width(); ++x) to[x] = from[columns[std::size_t(x)]];
+    for (int x = 0; x < size.width(); ++x) to[x] = frame.PeekPixel(columns[std::size_t(x)], row);
   }
   return out;
 }

@@ -1,6 +1,8 @@
 #include "editor/status_panels.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -61,6 +63,30 @@ private:
   int depth_ = 0;  // starts not yet ended
 };
 
+// The bar without a measure moves by the style's animation, which asks for a repaint some sixty
+// times a second. Each repaint costs the window thread the wake-ups of Qt's painting threads,
+// which on a virtual machine add up to a good part of its time while long work runs aside. A
+// dozen steps a second show as well that the work goes on: the steps between are not painted.
+class BusyBarPace : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::StyleAnimationUpdate) return QObject::eventFilter(watched, event);
+    if (painted_.isValid() && painted_.elapsed() < kStepMs) {
+      event->accept();  // taken, so that the animation goes on
+      return true;
+    }
+    painted_.start();
+    return false;
+  }
+
+private:
+  static constexpr int kStepMs = 80;
+  QElapsedTimer painted_;
+};
+
 }  // namespace
 
 TStatusPanels::TStatusPanels(QStatusBar& bar) : bar_(&bar) {
@@ -76,6 +102,7 @@ TStatusPanels::TStatusPanels(QStatusBar& bar) : bar_(&bar) {
   prgBar_->setRange(0, 100);
   prgBar_->setTextVisible(false);
   prgBar_->setGeometry(0, 2, 225, 16);
+  prgBar_->installEventFilter(new BusyBarPace(prgBar_));
   prgBar_->hide();
   host->setMinimumHeight(20);
   panel2_ = new QLabel;

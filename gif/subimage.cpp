@@ -151,6 +151,15 @@ std::uint8_t TGIFSubImage::GetPixel(int x, int y) const {
   return pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
 }
 
+std::uint8_t TGIFSubImage::PeekPixel(int x, int y) const {
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) GIFError(texts::InvalidPixelCoordinates);
+  const std::size_t row = partial_ && partialInterlaced_ ? StreamRow(std::size_t(y), height_) : std::size_t(y);
+  const std::size_t at = row * width_ + static_cast<std::size_t>(x);
+  if (at >= pixels_.size()) return fill_;  // past what a partly held frame holds
+  const std::uint8_t p = pixels_[at];
+  return remapPending_ ? pendingMap_[p] : p;
+}
+
 std::uint8_t* TGIFSubImage::GetScanline(int y) {
   if (width_ == 0 || height_ == 0) GIFError(texts::ImageIsEmpty);
   if (y < 0 || y >= height_) GIFError(texts::InvalidPixelCoordinates);

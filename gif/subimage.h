@@ -67,6 +67,9 @@ public:
   void LoadFromStream(ByteReader& stream) override;
 
   std::uint8_t GetPixel(int x, int y) const;
+  // The same pixel, read without making the frame's whole pixels first: a frame partly held, or
+  // waiting for a remap, stays so. For a few pixels of a big frame, such as a thumbnail's.
+  std::uint8_t PeekPixel(int x, int y) const;
   std::uint8_t* GetScanline(int y);
   // width x height bytes, rows top to bottom; empty for an empty frame. A
   // frame read from damaged data, or just resized, holds only what it decoded

@@ -495,4 +495,14 @@ std::size_t InterlacedRow(std::size_t streamRow, std::size_t height) {
   return (streamRow - pass3) * 2 + 1;
 }
 
+std::size_t StreamRow(std::size_t row, std::size_t height) {
+  const std::size_t pass1 = (height + 7) / 8;
+  const std::size_t pass2 = pass1 + (height + 3) / 8;
+  const std::size_t pass3 = pass2 + (height + 1) / 4;
+  if (row % 8 == 0) return row / 8;
+  if (row % 8 == 4) return pass1 + row / 8;
+  if (row % 4 == 2) return pass2 + row / 4;
+  return pass3 + row / 2;
+}
+
 }  // namespace gif

@@ -84,6 +84,8 @@ std::size_t SkipSubBlocks(std::span<const std::uint8_t> data, std::size_t at, bo
 // The row of an interlaced frame of `height` rows that arrives as row
 // `streamRow` of the code stream.
 std::size_t InterlacedRow(std::size_t streamRow, std::size_t height);
+// The row of the code stream that row `row` of an interlaced frame of `height` rows arrives as.
+std::size_t StreamRow(std::size_t row, std::size_t height);
 
 // ---------------------------------------------------------------------------
 // Encoding

@@ -4,15 +4,19 @@
 #include "editor/model/files.h"
 #include "editor/model/string_tables.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QtEndian>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace movinta::editor {
 namespace {
@@ -271,6 +275,34 @@ TEST_F(AppTest, WhileAPictureDecodesTheStatusBarShowsABarThatGoesWhenTheDecodeEn
     EXPECT_FALSE(bar.isVisible());
     EXPECT_EQ(bar.maximum(), 100);
   }
+}
+
+// The bar without a measure keeps moving while work runs aside, in a dozen steps a second rather
+// than the style's sixty: each of its paints costs the window thread wake-ups of Qt's painting
+// threads.
+TEST_F(AppTest, TheBarWithoutAMeasureMovesInADozenStepsASecond) {
+  TfrmMain& main = OpenMain();
+  testing::StatusBarProgress progress(main);
+  QProgressBar& bar = *main.ProgressBar();
+  struct PaintCount : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++Paints;
+      return false;
+    }
+  } count;
+  bar.installEventFilter(&count);
+  bool measureless = false;
+  QTimer::singleShot(100, &bar, [&] { measureless = bar.isVisible() && bar.maximum() == 0; });
+  QElapsedTimer ran;
+  ran.start();
+  BusyScope::RunAside([] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); },
+                      QStringLiteral("Loading..."));
+  const qint64 ms = ran.elapsed();
+  bar.removeEventFilter(&count);
+  EXPECT_TRUE(measureless);
+  EXPECT_GE(count.Paints, 4) << "the bar stood still";
+  EXPECT_LE(count.Paints, ms / 80 + 3) << "in " << ms << " ms";
 }
 
 TEST_F(AppTest, AGifImportedIntoAnOpenDocumentFollowsTheRememberedAnswer) {

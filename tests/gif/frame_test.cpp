@@ -362,6 +362,13 @@ TEST(GIFFrame, PixelsRemappedLaterReadAsRemappedEverywhere) {
            for (int x = 0; x < f.GetWidth(); ++x) out.push_back(f.GetPixel(x, y));
          return out;
        }},
+      {"peeked pixel by pixel",
+       [](TGIFSubImage& f) {
+         Bytes out;
+         for (int y = 0; y < f.GetHeight(); ++y)
+           for (int x = 0; x < f.GetWidth(); ++x) out.push_back(f.PeekPixel(x, y));
+         return out;
+       }},
       {"a copy",
        [](TGIFSubImage& f) {
          TGIFSubImage copy(f.Image());

@@ -152,8 +152,13 @@ TEST(GIFMemory, AFrameWhoseDataEndsEarlyKeepsItsPixelsInPlace) {
     image.OnWarning = [](const void*, int, const std::string&) {};
     image.LoadFromMemory(Cat({Header(4, 64, {0, 0xFF0000, 0x00FF00, 0x0000FF}), block, {0x3B}}));
     TGIFSubImage* frame = image.Images().GetFrame(0);
-    ASSERT_EQ(frame->DataSize(), 256u);
     const int second = interlaced ? 8 : 1;
+    // Peeked while the frame holds only what was decoded, then read once it is whole.
+    Bytes peeked;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 4; ++x) peeked.push_back(frame->PeekPixel(x, y));
+    ASSERT_EQ(frame->DataSize(), 256u);
+    EXPECT_EQ(peeked, Bytes(frame->Data(), frame->Data() + frame->DataSize()));
     for (int x = 0; x < 4; ++x) {
       EXPECT_EQ(frame->GetPixel(x, 0), eight[static_cast<std::size_t>(x)]);
       EXPECT_EQ(frame->GetPixel(x, second), eight[static_cast<std::size_t>(4 + x)]);

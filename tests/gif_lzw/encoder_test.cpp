@@ -227,6 +227,14 @@ TEST(GifLzwEncoder, InterlacedRowsAreWrittenInPassOrder) {
   }
 }
 
+TEST(GifLzwEncoder, StreamRowsAndInterlacedRowsUndoEachOther) {
+  for (std::size_t height = 1; height <= 41; ++height)
+    for (std::size_t k = 0; k < height; ++k) {
+      ASSERT_LT(gif::InterlacedRow(k, height), height) << height << " " << k;
+      EXPECT_EQ(gif::StreamRow(gif::InterlacedRow(k, height), height), k) << "height " << height << ", stream row " << k;
+    }
+}
+
 }  // namespace
 
 // Recoloured pixels from the data of the pixels before: byte for byte what the encoder writes for
