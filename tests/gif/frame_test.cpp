@@ -337,6 +337,14 @@ std::array<std::uint8_t, 256> MapOf(std::initializer_list<int> firstEight) {
   return map;
 }
 
+// The frame's pixels, each read through read.
+Bytes PixelByPixel(const TGIFSubImage& frame, std::uint8_t (TGIFSubImage::*read)(int, int) const) {
+  Bytes out;
+  for (int y = 0; y < frame.GetHeight(); ++y)
+    for (int x = 0; x < frame.GetWidth(); ++x) out.push_back((frame.*read)(x, y));
+  return out;
+}
+
 }  // namespace
 
 // Recolouring maps a frame's pixels only when they are next read: whatever reads them (its own
@@ -355,20 +363,8 @@ TEST(GIFFrame, PixelsRemappedLaterReadAsRemappedEverywhere) {
     std::function<Bytes(TGIFSubImage&)> read;
   } readers[] = {
       {"pixels", [](TGIFSubImage& f) { return Bytes(std::as_const(f).Data(), std::as_const(f).Data() + f.DataSize()); }},
-      {"pixel by pixel",
-       [](TGIFSubImage& f) {
-         Bytes out;
-         for (int y = 0; y < f.GetHeight(); ++y)
-           for (int x = 0; x < f.GetWidth(); ++x) out.push_back(f.GetPixel(x, y));
-         return out;
-       }},
-      {"peeked pixel by pixel",
-       [](TGIFSubImage& f) {
-         Bytes out;
-         for (int y = 0; y < f.GetHeight(); ++y)
-           for (int x = 0; x < f.GetWidth(); ++x) out.push_back(f.PeekPixel(x, y));
-         return out;
-       }},
+      {"pixel by pixel", [](TGIFSubImage& f) { return PixelByPixel(f, &TGIFSubImage::GetPixel); }},
+      {"peeked pixel by pixel", [](TGIFSubImage& f) { return PixelByPixel(f, &TGIFSubImage::PeekPixel); }},
       {"a copy",
        [](TGIFSubImage& f) {
          TGIFSubImage copy(f.Image());
