@@ -59,12 +59,13 @@ bool PictureReadable(const QByteArray& fileName) {
 // encoded as they are given.
 class PictureEncoder {
 public:
-  // Up to four pictures within 32 MB waiting, so that the thread has pictures to go on with while
-  // the caller waits for a core (more only spread the screens over more cache); one where a screen
-  // alone is bigger (nothing is composited ahead then).
+  // Two pictures within 32 MB waiting: the one being encoded and the next, composited meanwhile,
+  // which is far quicker than encoding. Each screen in turn is brought up to date with what the
+  // others drew since it was last drawn on, so a third or fourth screen only copies more. One
+  // where a screen alone is bigger (nothing is composited ahead then).
   static int Waiting(std::size_t screenBytes) {
     constexpr std::size_t kWaitingBytes = std::size_t(32) << 20;
-    return int(std::clamp<std::size_t>(kWaitingBytes / std::max<std::size_t>(screenBytes, 1), 1, 4));
+    return int(std::clamp<std::size_t>(kWaitingBytes / std::max<std::size_t>(screenBytes, 1), 1, 2));
   }
   PictureEncoder(const platform::JpegOptions& jpeg, int waiting) : jpeg_(jpeg) {
     slots_.resize(std::size_t(std::max(waiting, 1)));
