@@ -25,7 +25,7 @@ bool TXpress::CanReadExtension(const QString& extension) {
 
 void TXpress::SetFileName(const QString& fileName) { SetFileName(fileName, {}); }
 
-void TXpress::SetFileName(const QString& fileName, const std::function<void(const std::function<void()>&)>& read) {
+void TXpress::SetFileName(const QString& fileName, const Runner& read) {
   fileName_ = fileName;
   const std::string path = QFile::encodeName(fileName).toStdString();
   // The picture shown is made with the load: for a photo it is as much work as the decode.
@@ -76,9 +76,9 @@ QImage TXpress::CopyImage() const {
   return image;
 }
 
-void TXpress::ClearImage(int) { ClearImage(std::function<void(const std::function<void()>&)>()); }
+void TXpress::ClearImage(int) { ClearImage(Runner()); }
 
-void TXpress::ClearImage(const std::function<void(const std::function<void()>&)>& release) {
+void TXpress::ClearImage(const Runner& release) {
   QImage shown = std::exchange(shown_, QImage());
   update();
   auto clear = [this, &shown] {
@@ -89,7 +89,6 @@ void TXpress::ClearImage(const std::function<void(const std::function<void()>&)>
     release(clear);
   else
     clear();
-  Show(QImage());
 }
 
 void TXpress::SetAutoSize(bool on) {

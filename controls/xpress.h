@@ -20,6 +20,9 @@ class ImagingControl;
 class TXpress : public QWidget {
   Q_OBJECT
 public:
+  // Runs the work it is given, perhaps elsewhere, and returns once it has run.
+  using Runner = std::function<void(const std::function<void()>&)>;
+
   explicit TXpress(QWidget* parent = nullptr);
   ~TXpress() override;
 
@@ -29,7 +32,7 @@ public:
   // Loads the file at once; GetErrorCode tells how it went.
   void SetFileName(const QString& fileName);
   // The same with the file read through read, which may run the reading elsewhere and wait for it.
-  void SetFileName(const QString& fileName, const std::function<void(const std::function<void()>&)>& read);
+  void SetFileName(const QString& fileName, const Runner& read);
   QString FileName() const { return fileName_; }
   // 0 after a successful load, non-zero after a failed one.
   std::uint16_t GetErrorCode() const;
@@ -55,7 +58,7 @@ public:
   void ClearImage(int value = 0);
   // The same with the image given back through release, which may run that elsewhere and wait
   // for it: a photo's pictures take a while to give back. The panel shows nothing from the start.
-  void ClearImage(const std::function<void(const std::function<void()>&)>& release);
+  void ClearImage(const Runner& release);
 
   // With AutoSize the panel takes the size of each image it loads or resamples.
   bool AutoSize() const { return autoSize_; }

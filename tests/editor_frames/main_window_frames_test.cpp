@@ -967,8 +967,6 @@ TEST_F(MainFramesTest, CopyingShowingOrTrimmingToABigFrameGivesTheEventLoopTurns
   ASSERT_NE(d, nullptr);
   main.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-  // The strip's pictures are made first, so that only the user's own step runs below.
-  for (int i = 0; i < 2; ++i) SharedImage()->Images().GetFrame(i)->GetBitmap();
   main.FrameStrip()->setFocus();
   testing::RecordedProgress progress;
   EventLoopTurns turns;

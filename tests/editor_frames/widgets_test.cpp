@@ -134,6 +134,21 @@ TEST_F(PanelTest, EachCellShowsTheClockBesideItsDelay) {
 }
 
 
+// Whether picture lies somewhere inside cell of the strip's grab, pixel for pixel.
+bool DrawnInCell(const QImage& shot, const QImage& picture, int cell, const TFrameStrip& strip) {
+  const auto drawnAt = [&](int left, int top) {
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (shot.pixel(left + x, top + y) != picture.pixel(x, y)) return false;
+    return true;
+  };
+  const int right = (cell + 1) * strip.CellWidth() - picture.width();
+  for (int y = 0; y + picture.height() <= strip.CellHeight(); ++y)
+    for (int x = cell * strip.CellWidth(); x <= right; ++x)
+      if (drawnAt(x, y)) return true;
+  return false;
+}
+
 // Each cell draws its own frame's picture, pixel for pixel where the picture fits unscaled.
 TEST_F(PanelTest, EachCellShowsItsFramesPicture) {
   strip_.SetFrameSize(80);
@@ -141,17 +156,7 @@ TEST_F(PanelTest, EachCellShowsItsFramesPicture) {
   for (int cell = 0; cell < 4; ++cell) {
     const QImage picture = gif::qt::ToQImage(SharedImage()->Images().GetFrame(cell)->GetBitmap())
                                .convertToFormat(QImage::Format_RGB32);
-    const auto drawnAt = [&](int left, int top) {
-      for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-          if (shot.pixel(left + x, top + y) != picture.pixel(x, y)) return false;
-      return true;
-    };
-    const int right = (cell + 1) * strip_.CellWidth() - picture.width();
-    bool found = false;
-    for (int y = 0; !found && y + picture.height() <= strip_.CellHeight(); ++y)
-      for (int x = cell * strip_.CellWidth(); !found && x <= right; ++x) found = drawnAt(x, y);
-    EXPECT_TRUE(found) << "cell " << cell;
+    EXPECT_TRUE(DrawnInCell(shot, picture, cell, strip_)) << "cell " << cell;
   }
 }
 
@@ -166,22 +171,17 @@ TEST_F(PanelTest, AFrameLargerThanItsCellShowsEveryPartOfItsPictureInPlace) {
     frame.ColorMap().Add(static_cast<gif::TColor>(i | (255 - i) << 8 | ((i * 7) & 255) << 16));
   const auto block = [](int bx, int by) { return (bx * 5 + by * 11) % 256; };
   std::uint8_t* pixels = frame.Data();
+  QImage blocks(kBlocks, kBlocks, QImage::Format_RGB32);
   for (int y = 0; y < 2 * kBlocks; ++y)
-    for (int x = 0; x < 2 * kBlocks; ++x) pixels[y * 2 * kBlocks + x] = static_cast<std::uint8_t>(block(x / 2, y / 2));
+    for (int x = 0; x < 2 * kBlocks; ++x) {
+      pixels[y * 2 * kBlocks + x] = static_cast<std::uint8_t>(block(x / 2, y / 2));
+      blocks.setPixel(x / 2, y / 2, colour(block(x / 2, y / 2)));
+    }
   ReplaceSharedImage(std::move(image));
   strip_.SetColumnCount(1);
   strip_.SetFrameSize(kBlocks);
   const QImage shot = strip_.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const auto drawnAt = [&](int left, int top) {
-    for (int y = 0; y < kBlocks; ++y)
-      for (int x = 0; x < kBlocks; ++x)
-        if (shot.pixel(left + x, top + y) != colour(block(x, y))) return false;
-    return true;
-  };
-  bool found = false;
-  for (int y = 0; !found && y + kBlocks <= strip_.CellHeight(); ++y)
-    for (int x = 0; !found && x + kBlocks <= strip_.CellWidth(); ++x) found = drawnAt(x, y);
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(DrawnInCell(shot, blocks, 0, strip_));
 }
 
 // Time that moves only when the test lets the painter go on to its next frame.
