@@ -91,6 +91,10 @@ public:
 
   // The main menu's top items, in order.
   virtual QList<QAction*> MenuItems() const = 0;
+  // The menu items' states brought in line with the editor's now, where a change still waits for
+  // the event loop to idle: calls that follow each other with no turn of the loop see what the
+  // last one left.
+  virtual void UpdatePendingActions() {}
 
   // The active document, through the main window's commands.
   virtual void Undo() = 0;

@@ -154,7 +154,10 @@ void TIntfMenuItem::SetCaption(const QString& caption) {
   if (QMenu* menu = Target().menu()) menu->setTitle(caption);
 }
 
-bool TIntfMenuItem::Checked() const { return Target().isChecked(); }
+bool TIntfMenuItem::Checked() const {
+  if (host_) host_->UpdatePendingActions();
+  return Target().isChecked();
+}
 void TIntfMenuItem::SetChecked(bool checked) {
   QAction& item = Target();
   if (checked) item.setCheckable(true);
@@ -162,6 +165,7 @@ void TIntfMenuItem::SetChecked(bool checked) {
 }
 
 bool TIntfMenuItem::Enabled() const {
+  if (host_) host_->UpdatePendingActions();
   QAction& item = Target();
   return Reachable(item, Place());
 }

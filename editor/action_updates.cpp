@@ -53,6 +53,10 @@ void TActionUpdates::MayHaveChanged() {
   if (!idle_.isActive()) idle_.start();
 }
 
+void TActionUpdates::UpdateIfPending() {
+  if (idle_.isActive()) Update();
+}
+
 void TActionUpdates::Update() {
   idle_.stop();
   TMDIChild* d = hooks_.ActiveDocument();

@@ -45,6 +45,9 @@ public:
   void MayHaveChanged();
   // Recomputes every action's enabled and checked state from the editor's state.
   void Update();
+  // Runs the rules now when a change waits for the event loop to idle: a command asked for straight
+  // after another one, with no turn of the loop between, finds the state that one left.
+  void UpdateIfPending();
   // Document-dependent menu items are enabled exactly while a document is active, then the
   // built-in ones follow their own rules.
   void UpdateDocumentMenus();

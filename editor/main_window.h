@@ -195,6 +195,8 @@ public:
   void UpdateActions() { updates_->Update(); }
   // The state may have changed: the actions are brought in line when the event loop next idles.
   void ActionsMayHaveChanged() { updates_->MayHaveChanged(); }
+  // The actions brought in line now if a change waits for the idle loop.
+  void UpdatePendingActions() { updates_->UpdateIfPending(); }
   bool Playing() const;
   QMenu* WindowMenu() const { return actions_.Window; }
   // Document-dependent menu items (help context 1) are enabled exactly while a document is active.

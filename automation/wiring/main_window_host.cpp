@@ -258,7 +258,10 @@ bool MainWindowHost::ShellExecute(const QString& file) { return editor::RunShell
 
 QList<QAction*> MainWindowHost::MenuItems() const { return Main().menuBar()->actions(); }
 
+void MainWindowHost::UpdatePendingActions() { Main().UpdatePendingActions(); }
+
 void MainWindowHost::Undo() {
+  Main().UpdatePendingActions();
   if (Main().EditUndo->isEnabled()) Main().EditUndo->trigger();
 }
 

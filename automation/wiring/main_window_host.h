@@ -60,6 +60,7 @@ public:
   bool ImageSize(const QString& file, int& width, int& height) override;
   bool ShellExecute(const QString& file) override;
   QList<QAction*> MenuItems() const override;
+  void UpdatePendingActions() override;
   void Undo() override;
   bool ShowFrame(int index) override;
   QImage CurrentBitmap() override;

@@ -366,6 +366,15 @@ int main(int argc, char** argv) {
   QDBusInterface* application = object(kRoot + QStringLiteral("/Application"), QStringLiteral("com.larkspur.Movinta.Application"));
   QDBusInterface* document = object(kRoot + QStringLiteral("/ActiveDocument"), QStringLiteral("com.larkspur.Movinta.ActiveDocument"));
   QDBusInterface* frameList = object(kRoot + QStringLiteral("/ActiveDocument/Frames"), QStringLiteral("com.larkspur.Movinta.Frames"));
+  // The frames of the active document, -1 when it cannot be read.
+  auto frameCount = [&] {
+    QDBusInterface props(service, kRoot + QStringLiteral("/ActiveDocument/Frames"),
+                         QStringLiteral("org.freedesktop.DBus.Properties"), bus);
+    props.setTimeout(600000);
+    const QDBusReply<QDBusVariant> count =
+        props.call(QStringLiteral("Get"), QStringLiteral("com.larkspur.Movinta.Frames"), QStringLiteral("Count"));
+    return count.isValid() ? count.value().variant().toInt() : -1;
+  };
   auto frame = [&](int index, const QString& interface) {
     QDBusReply<QDBusObjectPath> path = frameList->call(QStringLiteral("Frame"), index);
     return object(path.value().path(), interface);
@@ -399,20 +408,25 @@ int main(int argc, char** argv) {
   if (!watched) std::printf("the editor's window thread cannot be read in /proc: only the client's waits are shown\n");
 
   bool allMet = true, allAnswered = true, windowMet = true;
-  auto measure = [&](const char* what, const std::function<QDBusMessage()>& call) {
+  // framesAfter: the frames the call leaves when it did its work (-1: not checked). A call that
+  // failed, or returned having done nothing, measured nothing.
+  auto measure = [&](const char* what, const std::function<QDBusMessage()>& call, int framesAfter = -1) {
     const qint64 from = clock.elapsed();
     const QDBusMessage answer = call();
     const qint64 to = clock.elapsed();
     const Pinger::Wait wait = pinger.LongestWait(from, to);
     const qint64 held = wait.Ms;
-    const bool ok = answer.type() != QDBusMessage::ErrorMessage;
+    const int frames = framesAfter < 0 ? -1 : frameCount();
+    const bool did = frames == framesAfter;
+    const bool ok = answer.type() != QDBusMessage::ErrorMessage && did;
     allAnswered = allAnswered && ok;
-    // A call that failed (or an editor that ended) measured nothing.
     const bool met = ok && held <= kTargetMs;
     allMet = allMet && met;
     std::printf("%-46s %6lld ms  window held %5lld ms  %s%s\n", what, static_cast<long long>(to - from),
                 static_cast<long long>(held), met ? "met" : "NOT met",
-                ok ? "" : qPrintable(QStringLiteral("  (error: ") + answer.errorMessage() + QLatin1Char(')')));
+                ok    ? ""
+                : did ? qPrintable(QStringLiteral("  (error: ") + answer.errorMessage() + QLatin1Char(')'))
+                      : qPrintable(QStringLiteral("  (it did nothing: %1 frames after it, %2 expected)").arg(frames).arg(framesAfter)));
     if (watched) {
       const WindowWatch::Spent spent = watch.Over(wait.From, wait.To);
       windowMet = windowMet && ok && spent.OnCore + spent.ForCore + spent.Blocked <= kTargetMs;
@@ -441,12 +455,13 @@ int main(int argc, char** argv) {
   QDBusInterface* copy = menu("Edit|Copy");
   QDBusInterface* paste = menu("Edit|Paste");
   copy->call(QStringLiteral("Execute"));
-  measure("Edit|Paste (a frame copied, default palette rule)", [&] { return paste->call(QStringLiteral("Execute")); });
-  measure("its Undo", [&] { return document->call(QStringLiteral("Undo")); });
+  measure("Edit|Paste (a frame copied, default palette rule)", [&] { return paste->call(QStringLiteral("Execute")); },
+          frames + 1);
+  measure("its Undo", [&] { return document->call(QStringLiteral("Undo")); }, frames);
   measure("AddFrameNoPrompts (a frame at the end)",
-          [&] { return document->call(QStringLiteral("AddFrameNoPrompts"), picture, 10); });
+          [&] { return document->call(QStringLiteral("AddFrameNoPrompts"), picture, 10); }, frames + 1);
   measure("DeleteFrame (the frame added)",
-          [&] { return document->call(QStringLiteral("DeleteFrame"), frames); });
+          [&] { return document->call(QStringLiteral("DeleteFrame"), frames); }, frames);
   measure("SaveDocToTempFile (a save)", [&] {
     return document->call(QStringLiteral("SaveDocToTempFile"), dir.path() + QStringLiteral("/saved.gif"));
   });
@@ -464,8 +479,10 @@ int main(int argc, char** argv) {
     std::printf("Save As Flash: no such menu item (%s)\n", qPrintable(flashItem.error().message()));
     allAnswered = false;
   }
-  measure("OpenFile 6000x6000 JPEG into the animation", [&] { return application->call(QStringLiteral("OpenFile"), jpeg); });
-  measure("OpenFile 7000x7000 PNG into the animation", [&] { return application->call(QStringLiteral("OpenFile"), png); });
+  measure("OpenFile 6000x6000 JPEG into the animation", [&] { return application->call(QStringLiteral("OpenFile"), jpeg); },
+          frames + 1);
+  measure("OpenFile 7000x7000 PNG into the animation", [&] { return application->call(QStringLiteral("OpenFile"), png); },
+          frames + 2);
   // Saved first, so that closing asks nothing.
   document->call(QStringLiteral("Save"));
   document->call(QStringLiteral("Close"), false);

@@ -4,9 +4,13 @@
 #include "automation/automation_server.h"
 #include "automation/wiring/editor_automation.h"
 #include "automation/menu_item.h"
+#include "editor/commands/frame_actions.h"
 #include "tests/editor_app/app_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QScopeGuard>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -226,6 +230,27 @@ TEST_F(MenusAppTest, AnItemAScriptPutIntoTheWindowMenuSurvivesItsShowing) {
   int listed = 0;
   for (QAction* item : main.WindowMenu()->actions()) listed += item->isCheckable() ? 1 : 0;
   EXPECT_EQ(listed, 2) << "one numbered item per document, made anew at each showing";
+}
+
+// An add-in's calls follow each other with no turn of the event loop between them, and a script's
+// may: a command is judged by the editor's state at the moment it is asked for, not by the state
+// the menus last showed.
+TEST_F(MenusAppTest, APasteRightAfterItsCopyFindsTheFrameCopiedAndItsUndoThePaste) {
+  QtFrameClipboard system;
+  IClipboard* previous = SetClipboard(&system);
+  const auto restore = qScopeGuard([previous] { SetClipboard(previous); });
+  QGuiApplication::clipboard()->clear();
+  TfrmMain& main = Start();
+  ASSERT_NE(main.OpenFile(Gif(S("a.gif"), 2)), nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(Menu("Edit|Paste")->Enabled()) << "nothing to paste yet";
+
+  Menu("Edit|Copy")->Execute();
+  EXPECT_TRUE(Menu("Edit|Paste")->Enabled());
+  Menu("Edit|Paste")->Execute();
+  EXPECT_EQ(SharedImage()->Images().GetCount(), 3);
+  App().ActiveDocument()->Undo();
+  EXPECT_EQ(SharedImage()->Images().GetCount(), 2);
 }
 
 }  // namespace
