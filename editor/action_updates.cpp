@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -47,6 +49,14 @@ void TActionUpdates::Connect() {
   // Whatever a command did, the rules run again once it has returned.
   for (QAction* action : window_.findChildren<QAction*>())
     connect(action, &QAction::triggered, this, Guarded([this] { MayHaveChanged(); }));
+  // Keys typed while a long command held the loop arrive together once it returns: the second
+  // one's shortcut is matched against the state the first one left.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool TActionUpdates::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) Guarded(this, &TActionUpdates::UpdateIfPending)();
+  return QObject::eventFilter(watched, event);
 }
 
 void TActionUpdates::MayHaveChanged() {

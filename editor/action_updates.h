@@ -39,7 +39,8 @@ public:
                  const TMainToolbars& toolbars, ActionUpdateHooks hooks);
 
   // Runs the rules again when the clipboard changes, a toolbar shows or hides, and after every
-  // action of the window has done its work; call once every action exists.
+  // action of the window has done its work, and before a key is matched against the shortcuts;
+  // call once every action exists.
   void Connect();
   // The state may have changed: the actions are brought in line when the event loop next idles.
   void MayHaveChanged();
@@ -55,6 +56,9 @@ public:
   void UpdateToolsMenu();
   // The Export menu's frame exports: while the working image has frames.
   void UpdateExportMenu();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   QMainWindow& window_;

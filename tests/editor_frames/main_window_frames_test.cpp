@@ -403,8 +403,8 @@ TEST_F(MainFramesTest, CtrlCThenCtrlVOnTheStripPastesWithNoMenuOpened) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
   main.FrameStrip()->setFocus();
   QTest::keyClick(main.FrameStrip(), Qt::Key_C, Qt::ControlModifier);
-  // The keys arrive through the event loop, which runs between them.
-  QCoreApplication::processEvents();
+  // Keys pressed while a long copy holds the loop arrive together, with no turn of the loop
+  // between them: the paste still finds the copy.
   QTest::keyClick(main.FrameStrip(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(SharedImage()->Images().GetCount(), 4);
   SetClipboard(previous);
