@@ -208,6 +208,18 @@ std::vector<Bytes> PixelsOf(const TGIFImage& image) {
   return out;
 }
 
+// Reads the snapshot into fresh, with live's cache, as an undo reads it back: the frames are what
+// a plain load of it gives.
+void LoadBeside(TGIFImage& fresh, TGIFImage& live, const Bytes& snapshot, const TGIFLoadOptions& options,
+                const Loaded& plain) {
+  fresh.EncodedDataCache = live.EncodedDataCache;
+  fresh.LoadFromMemory(snapshot, options);
+  ASSERT_EQ(static_cast<std::size_t>(fresh.Images().GetCount()), plain.Frames.size());
+  for (int i = 0; i < fresh.Images().GetCount(); ++i)
+    EXPECT_EQ(PixelsOf(fresh)[static_cast<std::size_t>(i)], plain.Frames[static_cast<std::size_t>(i)].Pixels)
+        << "frame " << i;
+}
+
 // An image read back from a file it wrote (an undo's snapshot) may take the pixels of the frames
 // it shares with the image it replaces: it then holds what a plain load gives, and the donor keeps
 // the frames it does not share. A load that fails takes nothing.
@@ -238,12 +250,7 @@ TEST(ParallelLoad, FramesTakeTheDonorsPixelsOnlyWhenTheLoadSucceeds) {
     EXPECT_EQ(PixelsOf(live), before);
 
     TGIFImage fresh;
-    fresh.EncodedDataCache = live.EncodedDataCache;
-    fresh.LoadFromMemory(snapshot, options);
-    ASSERT_EQ(static_cast<std::size_t>(fresh.Images().GetCount()), plain.Frames.size());
-    for (int i = 0; i < fresh.Images().GetCount(); ++i)
-      EXPECT_EQ(PixelsOf(fresh)[static_cast<std::size_t>(i)], plain.Frames[static_cast<std::size_t>(i)].Pixels)
-          << "frame " << i;
+    LoadBeside(fresh, live, snapshot, options, plain);
     const std::vector<Bytes> left = PixelsOf(live);
     EXPECT_EQ(left[1], before[1]) << "the edited frame was not the snapshot's";
     EXPECT_NE(left[0], before[0]) << "the shared frames were given away";
@@ -288,12 +295,7 @@ TEST(ParallelLoad, FramesRecolouredSinceTheSnapshotGiveBackThePixelsItWasWritten
       options.PixelsDonor = &live;
       if (named) options.DataNames = &names;
       TGIFImage fresh;
-      fresh.EncodedDataCache = live.EncodedDataCache;
-      fresh.LoadFromMemory(snapshot, options);
-      ASSERT_EQ(static_cast<std::size_t>(fresh.Images().GetCount()), plain.Frames.size());
-      for (int i = 0; i < fresh.Images().GetCount(); ++i)
-        EXPECT_EQ(PixelsOf(fresh)[static_cast<std::size_t>(i)], plain.Frames[static_cast<std::size_t>(i)].Pixels)
-            << "frame " << i;
+      LoadBeside(fresh, live, snapshot, options, plain);
       // Given away, a frame reads as nothing; reversed, as no frame of this animation does.
       const std::vector<Bytes> left = PixelsOf(live);
       const bool givenAway = std::all_of(left.begin(), left.end(), [](const Bytes& f) {
