@@ -138,15 +138,45 @@ std::uint64_t TGIFEncodedDataCache::FindPixels(bool interlaced, int width, int h
 }
 
 void TGIFEncodedDataCache::Seed(const Key& key, std::span<const std::uint8_t> data, std::uint64_t dataHash) {
+  const std::uint64_t keyHash = HashKey(key);
+  {
+    // A frame whose pixels came from a frame already written keeps its block; none is copied.
+    std::lock_guard guard(lock_);
+    if (Find(key, keyHash)) return;
+  }
   auto entry = std::make_unique<Entry>();
   entry->key = key;
   entry->data = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
   entry->dataHash = dataHash;
-  const std::uint64_t keyHash = HashKey(key);
   std::lock_guard guard(lock_);
   if (Find(key, keyHash)) return;
   byData_.emplace(entry->dataHash, entry.get());
   entries_.emplace(keyHash, std::move(entry));
+}
+
+bool TGIFEncodedDataCache::NameOf(const Key& key, std::uint64_t& dataHash, std::size_t& size) const {
+  std::lock_guard guard(lock_);
+  const Entry* e = Find(key, HashKey(key));
+  if (!e) return false;
+  dataHash = e->dataHash;
+  size = e->data->size();
+  return true;
+}
+
+void TGIFDataNames::Add(const TGIFEncodedDataCache& cache, const TGIFEncodedDataCache::Key& key) {
+  std::uint64_t hash = 0;
+  std::size_t size = 0;
+  if (cache.NameOf(key, hash, size)) byData_.emplace(hash, Name{size, key.Interlaced, key.Width, key.Height, key.Pixels});
+}
+
+std::uint64_t TGIFDataNames::FindPixels(bool interlaced, int width, int height, std::size_t size,
+                                        std::uint64_t dataHash) const {
+  auto [first, last] = byData_.equal_range(dataHash);
+  for (auto it = first; it != last; ++it) {
+    const Name& n = it->second;
+    if (n.Size == size && n.Interlaced == interlaced && n.Width == width && n.Height == height) return n.Pixels;
+  }
+  return 0;
 }
 
 void TGIFEncodedDataCache::BeginWrite() {

@@ -64,6 +64,9 @@ public:
   // What entries are found by when looking for the pixels of a block.
   static std::uint64_t HashData(std::span<const std::uint8_t> data);
 
+  // What a block cached for key was made from, for TGIFDataNames: false when none is cached.
+  bool NameOf(const Key& key, std::uint64_t& dataHash, std::size_t& size) const;
+
   // A write of a whole image: entries it does not use are dropped when it ends, so the cache
   // holds about one image's worth of data.
   void BeginWrite();
@@ -89,6 +92,29 @@ private:
   std::unordered_multimap<std::uint64_t, std::unique_ptr<Entry>> entries_;  // by key
   std::unordered_multimap<std::uint64_t, Entry*> byData_;
   std::uint64_t hits_ = 0, misses_ = 0;
+};
+
+// The pixels that blocks an image's write took from its cache were made from, found by the
+// blocks' bytes: kept beside a file the write made (an undo snapshot), so that frames read back
+// from it are named as the frames it was written from, after the cache has dropped the blocks.
+class TGIFDataNames {
+public:
+  // Names every block the cache holds for `key`; nothing when it holds none.
+  void Add(const TGIFEncodedDataCache& cache, const TGIFEncodedDataCache::Key& key);
+  // As TGIFEncodedDataCache::FindPixels, for data of `size` bytes hashed to dataHash: the
+  // bytes themselves are not kept, so a block is known by its hash, size and frame shape.
+  std::uint64_t FindPixels(bool interlaced, int width, int height, std::size_t size, std::uint64_t dataHash) const;
+  bool Empty() const { return byData_.empty(); }
+
+private:
+  struct Name {
+    std::size_t Size = 0;
+    bool Interlaced = false;
+    int Width = 0;
+    int Height = 0;
+    std::uint64_t Pixels = 0;
+  };
+  std::unordered_multimap<std::uint64_t, Name> byData_;
 };
 
 }  // namespace gif

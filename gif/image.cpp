@@ -304,7 +304,7 @@ void TGIFImage::TakeDonatedPixels(const TGIFImageList::Donations& donations) {
   for (const auto& [frame, donor] : donations) {
     const auto [at, first] = taken.try_emplace(donor, frame);
     const TGIFSubImage& from = first ? *donor : *at->second;
-    frame->largest_ = from.LargestIndex();
+    frame->largest_ = from.HeldLargestIndex();
     if (first) {
       frame->pixels_.swap(donor->pixels_);
       donor->HoldNothing(0);
@@ -549,6 +549,17 @@ void TGIFImage::DropOthersEncodedData() {
     frame->PrepareData(data, true);  // found is kept
   }
   EncodedDataCache->EndWrite();
+}
+
+TGIFDataNames TGIFImage::NameEncodedData() const {
+  TGIFDataNames names;
+  if (!EncodedDataCache) return names;
+  for (int i = 0; i < images_.GetCount(); ++i) {
+    const TGIFSubImage* frame = images_.GetFrame(i);
+    // The key the write took: pixels waiting for a map were mapped for it unless their counts are known.
+    if (frame->WritesPixels()) names.Add(*EncodedDataCache, frame->EncodingKey(frame->LargestIndex()));
+  }
+  return names;
 }
 
 void TGIFImage::FreeDrawState() {

@@ -95,6 +95,9 @@ public:
   // Drops from EncodedDataCache the data of every frame but this image's own (after the image was
   // replaced by another, so that it holds one image's worth again, as a write leaves it).
   void DropOthersEncodedData();
+  // Names the encoded data of every frame, as the image was last written through EncodedDataCache
+  // (and has not changed since), by the pixels it was made from.
+  TGIFDataNames NameEncodedData() const;
 
   // Frames of more pixels than this (width x height) fail to load before any
   // pixel memory is taken. New images start from GIFDefaults().

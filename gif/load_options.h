@@ -9,6 +9,7 @@
 namespace gif {
 
 class TGIFImage;
+class TGIFDataNames;
 
 // The library's own defaults, in one place. A program that wants others sets them once at
 // start-up, before it makes images; images and load options made later start from them.
@@ -45,6 +46,9 @@ struct TGIFLoadOptions {
   // what is loaded is about to replace (an undo bringing back a snapshot of it). Read during the
   // load only.
   TGIFImage* PixelsDonor = nullptr;
+  // With PixelsDonor: names of image data written from pixels the cache may since have dropped
+  // (the frames a snapshot was written from), looked up where the cache knows the data no more.
+  const TGIFDataNames* DataNames = nullptr;
 
   // The threads the load decodes on: DecodeThreads, or the cores this process may run on.
   int EffectiveDecodeThreads() const;

@@ -313,9 +313,9 @@ void TGIFImageList::LoadFrames(ByteReader& stream, const TGIFLoadOptions& option
     const TGIFImageList& given = options.PixelsDonor->Images();
     for (int i = 0; i < given.GetCount(); ++i) {
       TGIFSubImage* frame = given.GetFrame(i);
-      if (!frame->partial_ && !frame->remapPending_ && !frame->zeroSize_ && frame->width_ > 0 && frame->height_ > 0 &&
+      if (!frame->partial_ && !frame->zeroSize_ && frame->width_ > 0 && frame->height_ > 0 &&
           frame->pixels_.size() == static_cast<std::size_t>(frame->width_) * frame->height_)
-        donors.try_emplace(frame->pixelsId_, frame);
+        donors.try_emplace(frame->HeldPixelsId(), TGIFSubImage::DonorFrame{frame, frame->KnownHeldLargestIndex()});
     }
   }
 
@@ -332,7 +332,10 @@ void TGIFImageList::LoadFrames(ByteReader& stream, const TGIFLoadOptions& option
     next->Frame = std::make_unique<TGIFSubImage>(image);
     try {
       next->Decodes = next->Frame->ReadBlocks(stream, next->Pending);
-      if (!donors.empty()) next->Pending.Donors = &donors;
+      if (!donors.empty()) {
+        next->Pending.Donors = &donors;
+        next->Pending.Names = options.DataNames;
+      }
       next->Pending.Seed = options.SeedEncodedData;
     } catch (const GIFException& e) {
       next.reset();

@@ -214,6 +214,15 @@ void TGIFSubImage::RemapPixels(const std::array<std::uint8_t, 256>& map) {
   if (remapPending_) {
     for (std::uint8_t& m : pendingMap_) m = map[m];
   } else {
+    // The pixels keep their name while they wait: a load may take them as they are (an undo).
+    pendingFrom_ = pixelsId_;
+    pendingLargest_ = -1;
+    if (counted) {
+      pendingLargest_ = 255;
+      while (pendingLargest_ >= 0 && counts_[static_cast<std::size_t>(pendingLargest_)] == 0) --pendingLargest_;
+    } else if (largestOf_ == pixelsId_ && largestSize_ == pixels_.size() && !largestPartial_) {
+      pendingLargest_ = largest_;
+    }
     pendingMap_ = map;
     remapPending_ = !pixels_.empty();
   }
@@ -255,6 +264,22 @@ int TGIFSubImage::LargestIndex() const {
     largestPartial_ = partial_;
   }
   return largest_;
+}
+
+int TGIFSubImage::KnownHeldLargestIndex() const {
+  if (remapPending_) return pendingLargest_;
+  if (countsOf_ == pixelsId_) {
+    int largest = 255;
+    while (largest >= 0 && counts_[static_cast<std::size_t>(largest)] == 0) --largest;
+    return largest;
+  }
+  return largestOf_ == pixelsId_ && largestSize_ == pixels_.size() && largestPartial_ == partial_ ? largest_ : -1;
+}
+
+int TGIFSubImage::HeldLargestIndex() const {
+  if (!remapPending_) return LargestIndex();
+  if (pendingLargest_ < 0) pendingLargest_ = *std::max_element(pixels_.begin(), pixels_.end());
+  return pendingLargest_;
 }
 
 }  // namespace gif

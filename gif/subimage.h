@@ -165,10 +165,15 @@ private:
   };
   // A frame's image data read but not yet decoded: a load walks the blocks on its own thread and
   // may decode frames on others. ReadBlocks reads the frame up to and past its image data (false
-  // when there is none to decode); Decode makes and fills the frame's pixels and touches nothing
-  // else of the image; FinishDecode, on the loading thread and in file order, names the pixels
+  // when there is none to decode); Decode makes and fills the frame's pixels, or finds the donor
+  // frame that holds them and gives the image's cache their data, and touches nothing else of the
+  // image; FinishDecode, on the loading thread and in file order, names the pixels
   // through the image's encoded-data cache and gives the warnings a plain load gives.
-  using DonorFrames = std::unordered_map<std::uint64_t, TGIFSubImage*>;  // by PixelsId
+  struct DonorFrame {
+    TGIFSubImage* Frame = nullptr;
+    int Largest = -1;  // its HeldLargestIndex where known before the load (-1: worked out after)
+  };
+  using DonorFrames = std::unordered_map<std::uint64_t, DonorFrame>;  // by HeldPixelsId
   struct PendingDecode {
     std::span<const std::uint8_t> Data;  // from the minimum code size byte, Size bytes; valid while loading
     std::size_t Size = 0;                 // of the image data, through its terminator (LZWDataSize)
@@ -178,13 +183,19 @@ private:
     LZWDecodeResult Result;
     std::uint64_t DataHash = 0;  // of the data the decode consumed, for the cache
     const DonorFrames* Donors = nullptr;  // frames of the load's PixelsDonor that may give pixels
+    const TGIFDataNames* Names = nullptr;  // the load's DataNames
     bool Seed = false;                    // the load seeds the image's encoded-data cache
     TGIFSubImage* Donor = nullptr;        // the one whose pixels this frame takes, not decoded
     std::uint64_t DonorPixels = 0;
+    int DonorLargest = -1;
+    bool Seeded = false;  // the frame's data went to the cache where it was decoded
   };
   bool ReadBlocks(ByteReader& stream, PendingDecode& pending);
   void Decode(PendingDecode& pending);
   void FinishDecode(PendingDecode& pending);
+  // Gives the image's encoded-data cache data, read for the pixels the frame holds (whose
+  // largest index is `largest`), as what the encoder would write for them.
+  void SeedData(std::span<const std::uint8_t> data, std::uint64_t dataHash, int largest) const;
   // True when the frame writes an image data block of its pixels.
   bool WritesPixels() const;
   // Encodes the block into prepared (also through the image's encoded-data cache); frames
@@ -200,6 +211,12 @@ private:
   void DrawOne(Bitmap& canvas, const TRect& target, bool masked);
   // The largest colour index in the pixels; worked out once for each PixelsId.
   int LargestIndex() const;
+  // The pixels as held, a map still waiting or not: what a load may take from this frame (see
+  // TGIFLoadOptions::PixelsDonor), named by HeldPixelsId, with HeldLargestIndex their largest index.
+  std::uint64_t HeldPixelsId() const { return remapPending_ ? pendingFrom_ : pixelsId_; }
+  int HeldLargestIndex() const;
+  // The same where it is known without reading the pixels; -1 where it is not.
+  int KnownHeldLargestIndex() const;
   // Turns a partly held frame into its full width x height pixels.
   void Materialize() const;
   // Drops the pixels: the frame reads as fill until written.
@@ -218,6 +235,10 @@ private:
   // Set while pixels_ still waits for pendingMap_ (see RemapPixels); Materialize applies it.
   mutable bool remapPending_ = false;
   mutable std::array<std::uint8_t, 256> pendingMap_{};
+  // While remapPending_: the PixelsId that named pixels_ before the first of the waiting maps, and
+  // their largest index (-1 until known).
+  std::uint64_t pendingFrom_ = 0;
+  mutable int pendingLargest_ = -1;
   // IndexCounts for the pixels named by countsOf_ (0: none counted).
   mutable std::uint64_t countsOf_ = 0;
   mutable std::array<std::uint64_t, 256> counts_{};

@@ -21,6 +21,8 @@ void TGIFSubImage::Assign(const TGIFSubImage& source) {
   pixelsId_ = source.pixelsId_;
   remapPending_ = source.remapPending_;
   pendingMap_ = source.pendingMap_;
+  pendingFrom_ = source.pendingFrom_;
+  pendingLargest_ = source.pendingLargest_;
   countsOf_ = source.countsOf_;
   counts_ = source.counts_;
   remappedFor_ = source.remappedFor_;

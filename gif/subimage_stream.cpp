@@ -67,15 +67,25 @@ void TGIFSubImage::Decode(PendingDecode& pending) {
   if (pending.Donors && image && image->EncodedDataCache) {
     const std::span<const std::uint8_t> data = pending.Data.first(pending.Size);
     pending.DataHash = TGIFEncodedDataCache::HashData(data);
-    const std::uint64_t id =
-        image->EncodedDataCache->FindPixels(GetInterlaced(), width_, height_, data, pending.DataHash);
+    std::uint64_t id = image->EncodedDataCache->FindPixels(GetInterlaced(), width_, height_, data, pending.DataHash);
+    if (!id && pending.Names)
+      id = pending.Names->FindPixels(GetInterlaced(), width_, height_, data.size(), pending.DataHash);
     const auto donor = id ? pending.Donors->find(id) : pending.Donors->end();
-    if (donor != pending.Donors->end() && donor->second->width_ == width_ && donor->second->height_ == height_) {
-      pending.Donor = donor->second;
+    if (donor != pending.Donors->end() && donor->second.Frame->width_ == width_ &&
+        donor->second.Frame->height_ == height_) {
+      pending.Donor = donor->second.Frame;
       pending.DonorPixels = id;
+      pending.DonorLargest = donor->second.Largest;
       pending.Result = LZWDecodeResult{};
       pending.Result.consumed = data.size();
       pending.Result.decoded = pending.Total;
+      // The data goes to the cache here, beside the other frames' (a cache that has dropped it
+      // since it was written gets it back; one that holds it copies nothing).
+      if (pending.Seed && pending.DonorLargest >= 0) {
+        pixelsId_ = id;
+        SeedData(data, pending.DataHash, pending.DonorLargest);
+        pending.Seeded = true;
+      }
       return;
     }
   }
@@ -111,8 +121,10 @@ void TGIFSubImage::FinishDecode(PendingDecode& pending) {
   TGIFImage* image = Image();
   if (pending.Donor) {
     pixelsId_ = pending.DonorPixels;
+    const int largest = pending.DonorLargest >= 0 ? pending.DonorLargest : pending.Donor->HeldLargestIndex();
+    if (pending.Seed && !pending.Seeded) SeedData(pending.Data.first(pending.Size), pending.DataHash, largest);
     const int count = GetActiveColorMap().GetCount();
-    if (count > 0 && pending.Donor->LargestIndex() >= count) Warning(GIFSeverityWarning, texts::ColorNotInTable);
+    if (count > 0 && largest >= count) Warning(GIFSeverityWarning, texts::ColorNotInTable);
     return;
   }
   if (image && image->EncodedDataCache && !partial_ && result.status == LZWStatus::Ok) {
@@ -123,15 +135,21 @@ void TGIFSubImage::FinishDecode(PendingDecode& pending) {
       if (largestOf_ == pixelsId_) largestOf_ = id;
       pixelsId_ = id;
     } else if (pending.Seed) {
-      const TGIFEncodedDataCache::Key key = EncodingKey(LargestIndex());
-      // Data of another code size is not what the encoder writes for these pixels.
-      if (data[0] == std::max(2, key.BitsPerPixel)) image->EncodedDataCache->Seed(key, data, pending.DataHash);
+      SeedData(data, pending.DataHash, LargestIndex());
     }
   }
   if (const char* text = LZWStatusText(result.status)) Warning(GIFSeverityWarning, text);
 
   const int count = GetActiveColorMap().GetCount();
   if (count > 0 && LargestIndex() >= count) Warning(GIFSeverityWarning, texts::ColorNotInTable);
+}
+
+void TGIFSubImage::SeedData(std::span<const std::uint8_t> data, std::uint64_t dataHash, int largest) const {
+  TGIFImage* image = Image();
+  if (!image || !image->EncodedDataCache) return;
+  const TGIFEncodedDataCache::Key key = EncodingKey(largest);
+  // Data of another code size is not what the encoder writes for these pixels.
+  if (data[0] == std::max(2, key.BitsPerPixel)) image->EncodedDataCache->Seed(key, data, dataHash);
 }
 
 void TGIFSubImage::SaveToStream(ByteWriter& stream) { SaveToStream(stream, nullptr); }

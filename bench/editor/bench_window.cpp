@@ -8,7 +8,9 @@
 // from its menu item, its dialog answered by an add-in of the benchmark (bench_window_answers.cpp). Then a photo of
 // 6000 x 6000 (JPEG) and one of 7000 x 7000 (PNG) are opened into the animation and into no
 // animation, with the answers to the import's questions remembered as a user who ticked "Make this
-// the default" has them.
+// the default" has them. The undo of the picture put into frame 0, an entry that kept the whole
+// animation (the default palette rule recolours every frame for the picture), is also timed from
+// the call to its answer, beside its own target.
 //
 // A wait the client sees is the window's hold plus the bus's and the machine's own delays: on a
 // virtual machine a thread woken from sleep may wait a hundred milliseconds and more for its core
@@ -53,6 +55,8 @@
 namespace {
 
 constexpr qint64 kTargetMs = 200;
+// An undo of an entry that kept the whole animation, from the call to its answer.
+constexpr qint64 kUndoTargetMs = 100;
 const QString kRoot = QStringLiteral("/com/larkspur/Movinta");
 
 // Answers of the asking client, as times since the start of the run.
@@ -410,7 +414,8 @@ int main(int argc, char** argv) {
   bool allMet = true, allAnswered = true, windowMet = true;
   // framesAfter: the frames the call leaves when it did its work (-1: not checked). A call that
   // failed, or returned having done nothing, measured nothing.
-  auto measure = [&](const char* what, const std::function<QDBusMessage()>& call, int framesAfter = -1) {
+  // Returns how long the call took, or -1 when it measured nothing.
+  auto measure = [&](const char* what, const std::function<QDBusMessage()>& call, int framesAfter = -1) -> qint64 {
     const qint64 from = clock.elapsed();
     const QDBusMessage answer = call();
     const qint64 to = clock.elapsed();
@@ -433,6 +438,7 @@ int main(int argc, char** argv) {
       printSpent(spent);
     }
     std::fflush(stdout);
+    return ok ? to - from : -1;
   };
 
   const QByteArray picture = NoisePng(width, height);
@@ -444,7 +450,7 @@ int main(int argc, char** argv) {
   });
   QDBusInterface* frame0 = frame(0, QStringLiteral("com.larkspur.Movinta.Frame"));
   measure("Frame(0).SetBitmap (whole-animation entry)", [&] { return frame0->call(QStringLiteral("SetBitmap"), picture); });
-  measure("its Undo", [&] { return document->call(QStringLiteral("Undo")); });
+  const qint64 undo = measure("its Undo", [&] { return document->call(QStringLiteral("Undo")); });
   measure("one more Undo, back to the saved state", [&] { return document->call(QStringLiteral("Undo")); });
   // A frame copied and pasted through the menus, as a user does: under the default palette rule
   // the paste merges every table of the animation into one, recolouring every frame.
@@ -492,6 +498,9 @@ int main(int argc, char** argv) {
   watch.Stop();
 
   bench::PrintMachine("the editor's own, as it starts them");
+  std::printf("the undo of Frame(0).SetBitmap (every frame recoloured) took %lld ms (target under %lld ms): %s\n",
+              static_cast<long long>(undo), static_cast<long long>(kUndoTargetMs),
+              undo >= 0 && undo < kUndoTargetMs ? "met" : "NOT met");
   std::printf("every call held the window at most %lld ms: %s\n", static_cast<long long>(kTargetMs),
               allMet ? "met" : "NOT met");
   if (watched)

@@ -24,8 +24,9 @@ gif::TGIFColorMap& TableOf(TGIFImage& image, int frame) {
 }
 
 // Saves the working image to a new private temporary file, or with frame >= 0 only that frame (with
-// the animation's header, which it is drawn with); raises when it cannot.
-QString SnapshotWorkingImage(int frame = -1) {
+// the animation's header, which it is drawn with); raises when it cannot. Of the whole animation,
+// names gets what the frames' data was written from.
+QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr) {
   BusyScope busy;
   const QString name = NewWorkingTempFile();
   if (name.isEmpty()) throw ECommandError(Tr(texts::kErrorSaving).arg(GetTempDirectory()));
@@ -41,9 +42,18 @@ QString SnapshotWorkingImage(int frame = -1) {
       for (int i = -1; i < image.Images().GetCount(); ++i)
         if (gif::TGIFColorMap& map = TableOf(image, i); map.GetOptimized()) sorted.push_back(&map);
       for (gif::TGIFColorMap* map : sorted) map->SetOptimized(false);
+      // Written through the cache, so that the working copy after the edit encodes only what the
+      // edit changed, and an undo knows which pixels each frame's data was written from.
+      if (!image.EncodedDataCache) image.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
       try {
         // The whole animation: written aside while the window stays painted.
-        RunAsideOn(image, [&] { ok = WriteGifFile(image, name, true, &error); }, Tr(gif::texts::Saving));
+        RunAsideOn(
+            image,
+            [&] {
+              ok = WriteGifFile(image, name, true, &error);
+              if (ok && names) *names = image.NameEncodedData();
+            },
+            Tr(gif::texts::Saving));
       } catch (...) {
         for (gif::TGIFColorMap* map : sorted) map->SetOptimized(true);
         throw;
@@ -114,7 +124,7 @@ TActiveAnimation::TActiveAnimation(TUndoOperation operation, int frameIndex) : T
   if (SharedImage()->IsEmpty()) {
     emptyImage_ = true;
   } else {
-    TempFileName = SnapshotWorkingImage();
+    TempFileName = SnapshotWorkingImage(-1, &names_);
     compression_ = SharedImage()->Compression;
     tableLengths_ = TableLengths(*SharedImage());
   }
@@ -143,7 +153,7 @@ void TActiveAnimation::Restore() {
         if (image.Compression == compression_) {
           held_ = std::make_unique<TOwnFile>(TempFileName);
           // The frames the snapshot shares with the image take their pixels from it, not the decoder.
-          scratch = ReadOwnGifFile(*held_, image, true, &error);
+          scratch = ReadOwnGifFile(*held_, image, true, &error, &names_);
         } else {
           scratch = ReadGifFile(TempFileName, &error);
         }

@@ -84,6 +84,9 @@ private:
   // The tables as the snapshot gave them, before Restore cut them: -1 for the global table.
   std::vector<std::pair<int, std::unique_ptr<TCmdColorMap>>> uncut_;
   std::unique_ptr<TOwnFile> held_;
+  // The pixels the snapshot's frames were written from: an edit that recolours frames keeps their
+  // pixels as they were until they are next read, and Restore takes them back from there.
+  gif::TGIFDataNames names_;
 };
 
 // TUndoKind::Palette: a colour table.

@@ -216,7 +216,8 @@ TOwnFile::~TOwnFile() {
   if (!bytes_.empty()) ::munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size());
 }
 
-std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like, bool replacing, QString* error) {
+std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like, bool replacing, QString* error,
+                                          const gif::TGIFDataNames* names) {
   if (!file.IsOpen()) {
     if (error) *error = file.Error();
     return nullptr;
@@ -226,7 +227,10 @@ std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like,
   image->EncodedDataCache = like.EncodedDataCache;
   gif::TGIFLoadOptions options;
   options.SeedEncodedData = like.EncodedDataCache != nullptr;
-  if (replacing) options.PixelsDonor = &like;
+  if (replacing) {
+    options.PixelsDonor = &like;
+    options.DataNames = names;
+  }
   return ReadGifBytes(std::move(image), file.Bytes(), error, options);
 }
 

@@ -136,7 +136,7 @@ QString PeerAnimation(const QString& folder, const char* maker) {
 // Under the palette rules that merge every table into one, each pasted frame recolours the whole
 // animation: the working copy comes out byte for byte as these rules have always written it, the
 // paste is one undo entry that keeps the animation once, and its undo brings all of it back
-// without keeping the recoloured frames' data.
+// without keeping the recoloured frames' data, and with nothing encoded again.
 TEST_F(FrameCommandsTest, PastingUnderMergedTablesWritesWhatItAlwaysWroteAndUndoesInOne) {
   // The pasted frames are the copy's own pictures, so both rules merge the same tables.
   const std::string pastedSha1 = "1e71c5c2ff575180db90d7ffcc32dd4b239f01c0";
@@ -156,10 +156,12 @@ TEST_F(FrameCommandsTest, PastingUnderMergedTablesWritesWhatItAlwaysWroteAndUndo
     ASSERT_TRUE(d->FlushWorkingCopy());
     const QByteArray pasted = testing::FileBytes(d->WorkingCopy);
     EXPECT_EQ(QCryptographicHash::hash(pasted, QCryptographicHash::Sha1).toHex().toStdString(), pastedSha1);
+    const std::uint64_t misses = Image().EncodedDataCache->Misses();
     commands_->Undo();
     EXPECT_EQ(d->History.Count(), entries);
     ASSERT_TRUE(d->FlushWorkingCopy());
     EXPECT_EQ(testing::FileBytes(d->WorkingCopy), original);
+    EXPECT_EQ(Image().EncodedDataCache->Misses(), misses);
     // Only the frames shown now keep encoded data.
     EXPECT_LE(Image().EncodedDataCache->Entries(), 5u);
     docs_.FreeChildWindow(d);

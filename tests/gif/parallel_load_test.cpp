@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -207,6 +208,18 @@ std::vector<Bytes> PixelsOf(const TGIFImage& image) {
   return out;
 }
 
+// Reads the snapshot into fresh, with live's cache, as an undo reads it back: the frames are what
+// a plain load of it gives.
+void LoadBeside(TGIFImage& fresh, TGIFImage& live, const Bytes& snapshot, const TGIFLoadOptions& options,
+                const Loaded& plain) {
+  fresh.EncodedDataCache = live.EncodedDataCache;
+  fresh.LoadFromMemory(snapshot, options);
+  ASSERT_EQ(static_cast<std::size_t>(fresh.Images().GetCount()), plain.Frames.size());
+  for (int i = 0; i < fresh.Images().GetCount(); ++i)
+    EXPECT_EQ(PixelsOf(fresh)[static_cast<std::size_t>(i)], plain.Frames[static_cast<std::size_t>(i)].Pixels)
+        << "frame " << i;
+}
+
 // An image read back from a file it wrote (an undo's snapshot) may take the pixels of the frames
 // it shares with the image it replaces: it then holds what a plain load gives, and the donor keeps
 // the frames it does not share. A load that fails takes nothing.
@@ -237,12 +250,7 @@ TEST(ParallelLoad, FramesTakeTheDonorsPixelsOnlyWhenTheLoadSucceeds) {
     EXPECT_EQ(PixelsOf(live), before);
 
     TGIFImage fresh;
-    fresh.EncodedDataCache = live.EncodedDataCache;
-    fresh.LoadFromMemory(snapshot, options);
-    ASSERT_EQ(static_cast<std::size_t>(fresh.Images().GetCount()), plain.Frames.size());
-    for (int i = 0; i < fresh.Images().GetCount(); ++i)
-      EXPECT_EQ(PixelsOf(fresh)[static_cast<std::size_t>(i)], plain.Frames[static_cast<std::size_t>(i)].Pixels)
-          << "frame " << i;
+    LoadBeside(fresh, live, snapshot, options, plain);
     const std::vector<Bytes> left = PixelsOf(live);
     EXPECT_EQ(left[1], before[1]) << "the edited frame was not the snapshot's";
     EXPECT_NE(left[0], before[0]) << "the shared frames were given away";
@@ -252,6 +260,52 @@ TEST(ParallelLoad, FramesTakeTheDonorsPixelsOnlyWhenTheLoadSucceeds) {
     EXPECT_EQ(fresh.SaveToMemory(), snapshot);
     EXPECT_EQ(fresh.EncodedDataCache->Misses(), misses);
   }
+}
+
+// Frames recoloured since the snapshot was written (a colour table merged into every frame) hold
+// their pixels as they were until they are next read, and the cache has dropped the snapshot's
+// data once the recoloured frames were written: the names kept beside the snapshot know its data,
+// and the recoloured frames give those pixels back. The load gives what a plain load gives, and
+// writing it again encodes nothing.
+TEST(ParallelLoad, FramesRecolouredSinceTheSnapshotGiveBackThePixelsItWasWrittenFrom) {
+  const std::optional<Bytes> made = MadeBy(PeerAnimations()[2].second, "recoloured.gif");
+  ASSERT_TRUE(made);
+  for (int threads : {1, 8})
+    for (bool named : {false, true}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + (named ? "with the names" : "without the names"));
+      TGIFImage live;
+      live.LoadFromMemory(*made);
+      ASSERT_GE(live.Images().GetCount(), 3);
+      live.EncodedDataCache = std::make_shared<TGIFEncodedDataCache>();
+      const Bytes snapshot = live.SaveToMemory();
+      const TGIFDataNames names = live.NameEncodedData();
+      const Loaded plain = Load(snapshot, 1);
+      // Counted first, as a merge of the tables counts them: the maps then wait until the pixels are read.
+      live.CountIndices();
+      std::array<std::uint8_t, 256> reversed;
+      for (int c = 0; c < 256; ++c) reversed[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(255 - c);
+      for (int i = 0; i < live.Images().GetCount(); ++i) live.Images().GetFrame(i)->RemapPixels(reversed);
+      live.EncodedDataCache->BeginWrite();
+      live.SaveToMemory();
+      live.EncodedDataCache->EndWrite();
+
+      TGIFLoadOptions options;
+      options.DecodeThreads = threads;
+      options.SeedEncodedData = true;
+      options.PixelsDonor = &live;
+      if (named) options.DataNames = &names;
+      TGIFImage fresh;
+      LoadBeside(fresh, live, snapshot, options, plain);
+      // Given away, a frame reads as nothing; reversed, as no frame of this animation does.
+      const std::vector<Bytes> left = PixelsOf(live);
+      const bool givenAway = std::all_of(left.begin(), left.end(), [](const Bytes& f) {
+        return std::all_of(f.begin(), f.end(), [](std::uint8_t p) { return p == 0; });
+      });
+      EXPECT_EQ(givenAway, named);
+      const std::uint64_t misses = fresh.EncodedDataCache->Misses();
+      EXPECT_EQ(fresh.SaveToMemory(), snapshot);
+      EXPECT_EQ(fresh.EncodedDataCache->Misses(), misses);
+    }
 }
 
 }  // namespace
