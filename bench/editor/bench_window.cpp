@@ -55,8 +55,10 @@
 namespace {
 
 constexpr qint64 kTargetMs = 200;
-// An undo of an entry that kept the whole animation, from the call to its answer.
+// An undo of an entry that kept the whole animation, from the call to its answer, on the default
+// animation: a bigger one reads its snapshot in a time that grows with it.
 constexpr qint64 kUndoTargetMs = 100;
+constexpr int kFrames = 300, kWidth = 800, kHeight = 600;
 const QString kRoot = QStringLiteral("/com/larkspur/Movinta");
 
 // Answers of the asking client, as times since the start of the run.
@@ -297,9 +299,9 @@ int main(int argc, char** argv) {
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QCoreApplication app(argc, argv);
-  const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
-  const int width = argc > 2 ? std::max(1, atoi(argv[2])) : 800;
-  const int height = argc > 3 ? std::max(1, atoi(argv[3])) : 600;
+  const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : kFrames;
+  const int width = argc > 2 ? std::max(1, atoi(argv[2])) : kWidth;
+  const int height = argc > 3 ? std::max(1, atoi(argv[3])) : kHeight;
 
   QTemporaryDir dir;
   // The editor saves the document over its file: a file given is measured on a copy.
@@ -498,9 +500,14 @@ int main(int argc, char** argv) {
   watch.Stop();
 
   bench::PrintMachine("the editor's own, as it starts them");
-  std::printf("the undo of Frame(0).SetBitmap (every frame recoloured) took %lld ms (target under %lld ms): %s\n",
-              static_cast<long long>(undo), static_cast<long long>(kUndoTargetMs),
-              undo >= 0 && undo < kUndoTargetMs ? "met" : "NOT met");
+  if (frames == kFrames && width == kWidth && height == kHeight)
+    std::printf("the undo of Frame(0).SetBitmap (every frame recoloured) took %lld ms (target under %lld ms): %s\n",
+                static_cast<long long>(undo), static_cast<long long>(kUndoTargetMs),
+                undo >= 0 && undo < kUndoTargetMs ? "met" : "NOT met");
+  else
+    std::printf("the undo of Frame(0).SetBitmap (every frame recoloured) took %lld ms (its target, under %lld ms, is for "
+                "%d frames of %dx%d)\n",
+                static_cast<long long>(undo), static_cast<long long>(kUndoTargetMs), kFrames, kWidth, kHeight);
   std::printf("every call held the window at most %lld ms: %s\n", static_cast<long long>(kTargetMs),
               allMet ? "met" : "NOT met");
   if (watched)
