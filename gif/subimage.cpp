@@ -216,13 +216,7 @@ void TGIFSubImage::RemapPixels(const std::array<std::uint8_t, 256>& map) {
   } else {
     // The pixels keep their name while they wait: a load may take them as they are (an undo).
     pendingFrom_ = pixelsId_;
-    pendingLargest_ = -1;
-    if (counted) {
-      pendingLargest_ = 255;
-      while (pendingLargest_ >= 0 && counts_[static_cast<std::size_t>(pendingLargest_)] == 0) --pendingLargest_;
-    } else if (largestOf_ == pixelsId_ && largestSize_ == pixels_.size() && !largestPartial_) {
-      pendingLargest_ = largest_;
-    }
+    pendingLargest_ = KnownHeldLargestIndex();
     pendingMap_ = map;
     remapPending_ = !pixels_.empty();
   }
@@ -247,12 +241,14 @@ void TGIFSubImage::RemapPixels(const std::array<std::uint8_t, 256>& map) {
   }
 }
 
+int TGIFSubImage::CountedLargestIndex() const {
+  int largest = 255;
+  while (largest >= 0 && counts_[static_cast<std::size_t>(largest)] == 0) --largest;
+  return largest;
+}
+
 int TGIFSubImage::LargestIndex() const {
-  if (countsOf_ == pixelsId_) {
-    int largest = 255;
-    while (largest >= 0 && counts_[static_cast<std::size_t>(largest)] == 0) --largest;
-    return largest;
-  }
+  if (countsOf_ == pixelsId_) return CountedLargestIndex();
   // Indices waiting for a map are not the ones the pixels will hold.
   if (remapPending_) Materialize();
   if (largestOf_ != pixelsId_ || largestSize_ != pixels_.size() || largestPartial_ != partial_) {
@@ -268,11 +264,7 @@ int TGIFSubImage::LargestIndex() const {
 
 int TGIFSubImage::KnownHeldLargestIndex() const {
   if (remapPending_) return pendingLargest_;
-  if (countsOf_ == pixelsId_) {
-    int largest = 255;
-    while (largest >= 0 && counts_[static_cast<std::size_t>(largest)] == 0) --largest;
-    return largest;
-  }
+  if (countsOf_ == pixelsId_) return CountedLargestIndex();
   return largestOf_ == pixelsId_ && largestSize_ == pixels_.size() && largestPartial_ == partial_ ? largest_ : -1;
 }
 

@@ -211,6 +211,8 @@ private:
   void DrawOne(Bitmap& canvas, const TRect& target, bool masked);
   // The largest colour index in the pixels; worked out once for each PixelsId.
   int LargestIndex() const;
+  // The largest index counts_ holds any pixel of.
+  int CountedLargestIndex() const;
   // The pixels as held, a map still waiting or not: what a load may take from this frame (see
   // TGIFLoadOptions::PixelsDonor), named by HeldPixelsId, with HeldLargestIndex their largest index.
   std::uint64_t HeldPixelsId() const { return remapPending_ ? pendingFrom_ : pixelsId_; }

@@ -261,7 +261,7 @@ QList<QAction*> MainWindowHost::MenuItems() const { return Main().menuBar()->act
 void MainWindowHost::UpdatePendingActions() { Main().UpdatePendingActions(); }
 
 void MainWindowHost::Undo() {
-  Main().UpdatePendingActions();
+  UpdatePendingActions();
   if (Main().EditUndo->isEnabled()) Main().EditUndo->trigger();
 }
 

@@ -44,7 +44,7 @@ QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr
       for (gif::TGIFColorMap* map : sorted) map->SetOptimized(false);
       // Written through the cache, so that the working copy after the edit encodes only what the
       // edit changed, and an undo knows which pixels each frame's data was written from.
-      if (!image.EncodedDataCache) image.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
+      EncodedDataOf(image);
       try {
         // The whole animation: written aside while the window stays painted.
         RunAsideOn(

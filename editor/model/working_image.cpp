@@ -301,8 +301,7 @@ void KeepPaintedWhileWriting(const void*, gif::TProgressStage, int, bool, const 
 template <class Write>
 bool WriteAsItStands(TGIFImage& graphic, const Write& write) {
   const gif::TProgressEvent progress = std::exchange(graphic.OnProgress, KeepPaintedWhileWriting);
-  if (!graphic.EncodedDataCache) graphic.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
-  graphic.EncodedDataCache->BeginWrite();
+  EncodedDataOf(graphic).BeginWrite();
   bool ok = false;
   try {
     ok = write();
@@ -315,6 +314,11 @@ bool WriteAsItStands(TGIFImage& graphic, const Write& write) {
   return ok;
 }
 }  // namespace
+
+gif::TGIFEncodedDataCache& EncodedDataOf(TGIFImage& graphic) {
+  if (!graphic.EncodedDataCache) graphic.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
+  return *graphic.EncodedDataCache;
+}
 
 bool ReplacePrivateFile(const QString& from, const QString& to, QString* error) {
   const QByteArray source = QFile::encodeName(from);
@@ -407,7 +411,7 @@ bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExi
               TGIFImage copy;
               copy.Assign(graphic);
               PrepareForSave(copy, true);
-              if (!graphic.EncodedDataCache) graphic.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
+              EncodedDataOf(graphic);
               copy.EncodedDataCache = graphic.EncodedDataCache;
               copy.EncodedDataCache->BeginWrite();
               ok = WriteGifFile(copy, fileName, true, nullptr);

@@ -86,6 +86,9 @@ bool LoadGifFile(TGIFImage& image, const QString& fileName);
 bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExisting, bool force);
 // The same without a message; the reason goes to error.
 bool WriteGifFile(TGIFImage& graphic, const QString& fileName, bool privateFile, QString* error);
+// The image's encoded-data cache, made when it has none: the editor's own writes (working copies,
+// undo snapshots) go through it, so that a frame written once is not encoded again.
+gif::TGIFEncodedDataCache& EncodedDataOf(TGIFImage& graphic);
 // Whether SaveGraphicToFile would write the image as a working copy with exactly the bytes of
 // file. Encodes nothing the image's encoded-data cache does not hold already.
 bool WritesAsWorkingCopy(TGIFImage& graphic, const TOwnFile& file);
