@@ -10,7 +10,10 @@ if(MOVINTA_SANITIZE)
 endif()
 
 if(MOVINTA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # A UndefinedBehaviorSanitizer report ends the run like an AddressSanitizer one, so libFuzzer
+  # keeps the input that caused it instead of printing a line and going on.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
