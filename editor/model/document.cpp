@@ -381,7 +381,11 @@ bool TDocuments::Activate(TMDIChild* document) {
   if (document == active_) return document != nullptr;
   if (IndexOf(document) < 0) return false;
   BeforeChange();
-  return SwitchTo(*document);
+  if (SwitchTo(*document)) return true;
+  // The refused document may have put its path in the status bar (the tab the pointer is on):
+  // the bar names the document still shown.
+  EditorView()->StatusText(2, active_ ? active_->FileName : QString());
+  return false;
 }
 
 bool TDocuments::SwitchTo(TMDIChild& d) {

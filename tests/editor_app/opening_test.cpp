@@ -172,7 +172,13 @@ TEST_F(AppTest, SwitchingToADocumentWhoseFileIsGoneIsRefusedAndEmptiesNothing) {
   ASSERT_TRUE(tabs && windowMenu);
 
   const std::pair<const char*, std::function<void()>> roads[] = {
-      {"a click on its tab", [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center()); }},
+      {"a click on its tab",
+       [&] {
+         // The pointer resting on the tab puts the tab's file in the status bar first.
+         QTest::mouseMove(tabs, tabs->tabRect(1).center());
+         ASSERT_EQ(main.StatusTextOf(2).toStdString(), pb.toStdString());
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+       }},
       {"its tab made current", [&] { tabs->setCurrentIndex(1); }},
       {"the Window menu",
        [&] {
@@ -199,6 +205,7 @@ TEST_F(AppTest, SwitchingToADocumentWhoseFileIsGoneIsRefusedAndEmptiesNothing) {
     EXPECT_EQ(main.FrameStrip()->ColumnCount(), 4);
     EXPECT_EQ(main.MdiArea()->activeSubWindow(), main.SubWindowFor(c));
     EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(main.StatusTextOf(2).toStdString(), pc.toStdString()) << "the status bar names the document shown";
   }
 
   // The others switch as before, and the document comes back with its file.
@@ -294,6 +301,7 @@ TEST_F(AppTest, AWorkingCopyRemovedBetweenSwitchesKeepsTheDocumentsChanges) {
     EXPECT_EQ(main.Documents().Active(), a);
     EXPECT_EQ(testing::Delays(*SharedImage()), (std::vector<int>{10, 20}));
     EXPECT_EQ(main.MdiArea()->activeSubWindow(), main.SubWindowFor(a));
+    EXPECT_EQ(main.StatusTextOf(2).toStdString(), pa.toStdString()) << "the status bar names the document shown";
     EXPECT_TRUE(c->Modified);
     tmp_.MakeUsable();
     boxes.Texts.clear();
