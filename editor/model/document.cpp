@@ -55,6 +55,7 @@ bool TMDIChild::FlushWorkingCopy() {
     }
   }
   if (!SaveGraphicToFile(image, WorkingCopy, false, false)) return false;
+  keptCopy_.Hold(WorkingCopy);
   workingCopyCurrent_ = true;
   return true;
 }
@@ -75,6 +76,7 @@ void TMDIChild::SetModified(bool value) {
 
 void TMDIChild::DeleteWorkingCopy() {
   if (WorkingCopy.isEmpty()) return;
+  keptCopy_.Release();
   DeleteTempFile(WorkingCopy);
   WorkingCopy.clear();
   workingCopyCurrent_ = false;
@@ -95,9 +97,27 @@ bool TMDIChild::ReportFileGone() const {
   return true;
 }
 
+QString TMDIChild::ReadableWorkingCopy() {
+  QString error;
+  bool lost = false;
+  const QString name = keptCopy_.ReadableName(WorkingCopy, error, lost);
+  if (!name.isEmpty()) {
+    WorkingCopy = name;
+    return name;
+  }
+  if (lost)
+    ShowMessage(Tr(texts::kWorkingCopyLost).arg(DisplayName()), MessageType::Warning, kOk);
+  else
+    ShowMessage(Tr(texts::kWorkingCopyNotRemade).arg(DisplayName(), GetTempDirectory(), error), MessageType::Warning,
+                kOk);
+  return {};
+}
+
 TGIFImage* TMDIChild::Content(std::unique_ptr<TGIFImage>& holder) {
   if (Loaded) return SharedImage();
-  const QString source = (!WorkingCopy.isEmpty() && QFileInfo::exists(WorkingCopy)) ? WorkingCopy : FileName;
+  // The file on disk holds the document only while it has no working copy.
+  const QString source = WorkingCopy.isEmpty() ? FileName : ReadableWorkingCopy();
+  if (source.isEmpty()) return nullptr;
   if (source == FileName && !FileExistsOnDisk()) {
     if (ReportFileGone()) return nullptr;
     holder = std::make_unique<TGIFImage>();  // never written: it is empty
@@ -207,6 +227,7 @@ bool TMDIChild::AdoptSnapshot(TActiveAnimation& whole) {
     if (WorkingCopy.isEmpty()) return false;
   }
   if (!whole.HandOverSnapshot(WorkingCopy)) return false;
+  keptCopy_.Hold(WorkingCopy);
   EditorView()->DocumentLoaded(this);
   return true;
 }
@@ -360,12 +381,18 @@ bool TDocuments::Activate(TMDIChild* document) {
   if (document == active_) return document != nullptr;
   if (IndexOf(document) < 0) return false;
   BeforeChange();
-  if (!PutActiveAside()) return false;
+  if (SwitchTo(*document)) return true;
+  // The refused document may have put its path in the status bar (the tab the pointer is on):
+  // the bar names the document still shown.
+  EditorView()->StatusText(2, active_ ? active_->FileName : QString());
+  return false;
+}
 
-  TMDIChild& d = *document;
-  const bool fromCopy = !d.WorkingCopy.isEmpty() && QFileInfo::exists(d.WorkingCopy);
-  const QString source = fromCopy ? d.WorkingCopy : d.FileName;
-  if (!fromCopy && d.ReportFileGone()) return false;
+bool TDocuments::SwitchTo(TMDIChild& d) {
+  if (!PutActiveAside()) return false;
+  const bool fromCopy = !d.WorkingCopy.isEmpty();
+  const QString source = fromCopy ? d.ReadableWorkingCopy() : d.FileName;
+  if (source.isEmpty() || (!fromCopy && d.ReportFileGone())) return false;
   EditorView()->StatusText(2, Tr(texts::kReadingImage).arg(d.DisplayName()));
   std::unique_ptr<TGIFImage> image;
   if (fromCopy || d.FileExistsOnDisk())
@@ -402,10 +429,13 @@ bool TDocuments::Activate(TMDIChild* document) {
   return true;
 }
 
-bool TDocuments::ReloadDocument(const QString& path) {
+bool TDocuments::ReloadDocument(const QString& requested) {
+  const bool own = active_ && active_->Loaded && !requested.isEmpty() && requested == active_->WorkingCopy;
+  const QString path = own ? active_->ReadableWorkingCopy() : requested;
+  if (path.isEmpty()) return false;
   std::unique_ptr<TGIFImage> image;
   // Read aside, while the window stays painted.
-  if (active_ && active_->Loaded && path == active_->WorkingCopy) {
+  if (own) {
     // This run's own file, written from the image it replaces: the frames it shares with that
     // take their pixels and encoded data from it, and only the others are decoded.
     TGIFImage& like = *SharedImage();

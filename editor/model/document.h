@@ -8,6 +8,7 @@
 // is unmodified and can be read back from its file).
 #pragma once
 
+#include "editor/model/files.h"
 #include "editor/model/history.h"
 #include "editor/model/working_image.h"
 
@@ -90,11 +91,16 @@ private:
   bool WriteTo(const QString& fileName);
   void AfterWrite();
   bool ReloadWorkingImageFrom(const QString& source);
+  // The name to read the working copy by, made again from the held file when a cleaner of the
+  // temporary folder removed it. Empty when it cannot be read, the user told what is lost.
+  QString ReadableWorkingCopy();
   // After the whole animation was read back from the entry's snapshot: takes the snapshot as the
   // working copy when it holds what the working copy would; false when it does not.
   bool AdoptSnapshot(TActiveAnimation& whole);
 
   TDocuments& owner_;
+  // The working copy is a modified document's only copy: it is held from every write on.
+  TKeptFile keptCopy_;
   bool workingCopyCurrent_ = false;
   // While a TUndoGroup keeps the whole animation, the entries of its command are not recorded.
   int wholeKept_ = 0;
@@ -157,6 +163,7 @@ public:
 private:
   friend class TMDIChild;
   bool PutActiveAside();
+  bool SwitchTo(TMDIChild& document);
   void BeforeChange() const {
     if (BeforeDocumentChange) BeforeDocumentChange();
   }

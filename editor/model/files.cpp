@@ -7,6 +7,15 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 namespace movinta::editor {
 
 namespace {
@@ -35,11 +44,33 @@ QString GetTempDirectory() {
   return QDir::isAbsolutePath(dir) ? dir : QDir(dir).absolutePath();
 }
 
+namespace {
+// Created with O_EXCL and mode 0600.
+bool OpenUniqueTempFile(QTemporaryFile& file, const QString& folder, const QString& prefix) {
+  file.setFileTemplate(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX.tmp")));
+  return file.open();
+}
+
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+bool CopyWholeFile(int from, int to, QString& error) {
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t copied = ::sendfile(to, from, &offset, std::size_t{1} << 30);
+    if (copied == 0) return true;
+    if (copied < 0 && errno != EINTR) {
+      error = SystemError(errno);
+      return false;
+    }
+  }
+}
+}  // namespace
+
 QString GetUniqueTempFileName(const QString& folder, const QString& prefix) {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return {};
-  QTemporaryFile file(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX.tmp")));
+  QTemporaryFile file;
   file.setAutoRemove(false);
-  if (!file.open()) return {};  // created with O_EXCL and mode 0600
+  if (!OpenUniqueTempFile(file, folder, prefix)) return {};
   file.close();
   return file.fileName();
 }
@@ -49,6 +80,43 @@ QString NewWorkingTempFile() { return GetUniqueTempFileName(GetTempDirectory(), 
 void DeleteTempFile(const QString& name) {
   // A snapshot or working copy of a big animation is large: the file system frees it aside.
   RemoveFileAside(name);
+}
+
+void TKeptFile::Hold(const QString& name) {
+  Release();
+  descriptor_ = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+void TKeptFile::Release() {
+  // Once its name went, this is the last hold on the file: freeing its blocks takes a while.
+  CloseFileAside(std::exchange(descriptor_, -1));
+}
+
+QString TKeptFile::ReadableName(const QString& name, QString& error, bool& lost) {
+  lost = false;
+  struct stat named {};
+  const bool hasName = ::stat(QFile::encodeName(name).constData(), &named) == 0;
+  struct stat held {};
+  if (descriptor_ < 0 || ::fstat(descriptor_, &held) != 0) {
+    // Never held (no descriptor could be had): the name is all there is.
+    if (hasName) return name;
+    lost = true;
+    error = SystemError(ENOENT);
+    return {};
+  }
+  if (hasName && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return name;
+  // The name went, or now names a file that is not this one: the held file gets a new name.
+  QTemporaryFile file;
+  if (!OpenUniqueTempFile(file, GetTempDirectory(), Tr(texts::kTempPrefix))) {
+    error = file.errorString();
+    return {};
+  }
+  if (!CopyWholeFile(descriptor_, file.handle(), error)) return {};  // the half-made file goes with file
+  file.setAutoRemove(false);
+  const QString made = file.fileName();
+  file.close();
+  Hold(made);
+  return made;
 }
 
 QString StripExtension(const QString& fileName) {

@@ -25,6 +25,29 @@ QString GetUniqueTempFileName(const QString& folder, const QString& prefix);
 QString NewWorkingTempFile();
 void DeleteTempFile(const QString& name);
 
+// A file in the temporary folder that is the only copy of what it holds (a modified document's
+// working copy). It is held open from each write on, so a cleaner of the folder that removes its
+// name takes nothing with it: the name is made again from the open file when it is read.
+class TKeptFile {
+public:
+  TKeptFile() = default;
+  ~TKeptFile() { Release(); }
+  TKeptFile(const TKeptFile&) = delete;
+  TKeptFile& operator=(const TKeptFile&) = delete;
+
+  // Holds the file now named name: after every write, as a write puts a new file in its place.
+  void Hold(const QString& name);
+  // Lets go of the file; its name, if it has one, is left as it is.
+  void Release();
+  // The name to read the file by: name while it still names the held file, else a new file made
+  // in the temporary folder from the held one (and held from then on). Empty, with the reason in
+  // error, when it cannot be made; lost is set when nothing holds what the file held.
+  QString ReadableName(const QString& name, QString& error, bool& lost);
+
+private:
+  int descriptor_ = -1;
+};
+
 // The file name without its extension; folders and dots inside them are kept.
 QString StripExtension(const QString& fileName);
 // The file name without its folder.

@@ -137,16 +137,20 @@ bool RemoveFileAside(const QString& fileName) noexcept {
     if (descriptor >= 0) ::close(descriptor);
     return false;
   }
-  if (descriptor < 0) return true;
+  CloseFileAside(descriptor);
+  return true;
+}
+
+void CloseFileAside(int descriptor) noexcept {
+  if (descriptor < 0) return;
   std::unique_ptr<TRemovedFile> removed;
   try {
     removed = std::make_unique<TRemovedFile>(descriptor);
   } catch (...) {
     ::close(descriptor);
-    return true;
+    return;
   }
   ReleaseAside(std::move(removed));
-  return true;
 }
 
 void WaitForReleases() noexcept {

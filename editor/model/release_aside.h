@@ -47,6 +47,9 @@ void ReleaseImageAside(std::unique_ptr<gif::TGIFImage> image) noexcept;
 // thread. False when the name could not be removed.
 bool RemoveFileAside(const QString& fileName) noexcept;
 
+// Closes the descriptor on the release thread: it may be the last hold on a removed file.
+void CloseFileAside(int descriptor) noexcept;
+
 // Waits until everything handed over before the call has been freed: for whoever counts memory or
 // the file system's free space.
 void WaitForReleases() noexcept;

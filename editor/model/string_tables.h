@@ -53,6 +53,16 @@ inline constexpr const char* kReloadFromDisk =
 inline constexpr const char* kFileGone =
     "The file %1 is gone: it was moved or deleted after it was opened. Put it back to show this document "
     "again, or close the document.";
+// Shown when a document's working copy, which holds its unsaved changes, was removed from the
+// temporary folder and nothing else holds them.
+inline constexpr const char* kWorkingCopyLost =
+    "The working copy of %1 was removed from the temporary folder, and with it the changes to %1 that were "
+    "not saved: they cannot be shown or saved. Close the document without saving it.";
+// Shown when a removed working copy, still held by the editor, cannot be written again.
+inline constexpr const char* kWorkingCopyNotRemade =
+    "The working copy of %1, which holds its unsaved changes, was removed from the temporary folder and "
+    "could not be made again in %2: %3. The changes are kept while the document stays open: once a file "
+    "can be made there, try again.";
 inline constexpr const char* kNotAvailable = "This command is not available in this version.";
 
 // Undo history.

@@ -458,6 +458,59 @@ TEST_F(DocumentTest, AnUnreadableWorkingCopyKeepsTheSwitchAndOffersTheFileOnDisk
   }
 }
 
+// A cleaner of the temporary folder removes a working copy's name, while its document is in
+// front or behind; another program may then make a file of that name. The document reads back
+// its own changes, and the other file is neither read as the document nor removed with it.
+TEST_F(DocumentTest, AWorkingCopyWhoseNameWentIsReadFromTheFileHeldOpen) {
+  struct Case {
+    const char* Name;
+    bool RemovedInFront;
+    bool NameTakenAfter;
+  };
+  const Case cases[] = {{"removed behind", false, false},
+                        {"removed in front", true, false},
+                        {"removed, then its name taken by another file", false, true}};
+  const QByteArray other = [&] {
+    QByteArray bytes = FileBytes(MakeFile(QStringLiteral("other.gif"), 4));
+    EXPECT_FALSE(bytes.isEmpty());
+    return bytes;
+  }();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    messages_.Shown.clear();
+    QString copy;
+    {
+      TDocuments docs;
+      TMDIChild* a = docs.OpenDocument(MakeFile(QStringLiteral("a.gif"), 2));
+      EditDelay(a, 0, 91);
+      copy = a->WorkingCopy;
+      if (c.RemovedInFront) {
+        ASSERT_TRUE(QFile::remove(copy));
+      }
+      TMDIChild* b = docs.OpenDocument(MakeFile(QStringLiteral("b.gif"), 3));
+      ASSERT_NE(b, nullptr);
+      if (!c.RemovedInFront) {
+        ASSERT_TRUE(QFile::remove(copy));
+      }
+      if (c.NameTakenAfter) {
+        QFile taken(copy);
+        ASSERT_TRUE(taken.open(QIODevice::NewOnly));
+        taken.write(other);
+      }
+      ASSERT_TRUE(docs.Activate(a));
+      EXPECT_EQ(Delays(*SharedImage()), (std::vector<int>{91, 20}));
+      EXPECT_TRUE(a->Modified);
+      EXPECT_TRUE(messages_.Shown.empty());
+      EXPECT_EQ(DelaysOnDisk(a->WorkingCopy), (std::vector<int>{91, 20}));
+    }
+    EXPECT_EQ(QFileInfo::exists(copy), c.NameTakenAfter);
+    if (c.NameTakenAfter) {
+      EXPECT_EQ(FileBytes(copy), other);
+    }
+    QFile::remove(copy);
+  }
+}
+
 TEST_F(DocumentTest, OpeningACorruptFileReportsAndKeepsTheActiveDocument) {
   TDocuments docs;
   TMDIChild* a = docs.OpenDocument(MakeFile(QStringLiteral("a.gif"), 2));

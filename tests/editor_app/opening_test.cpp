@@ -4,8 +4,10 @@
 #include "editor/document_window.h"
 #include "editor/forms/progress_window.h"
 #include "editor/frame_strip.h"
+#include "editor/model/files.h"
 #include "editor/qt_services.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
@@ -125,7 +127,8 @@ TEST_F(AppTest, AnOpenFileComesToTheFrontInsteadOfOpeningTwice) {
   EXPECT_TRUE(messages_.Shown.empty());
 }
 
-// The window's own message boxes, each answered as soon as it shows; their texts are kept.
+// The window's own message boxes, each answered as soon as it shows (by the button Answer names
+// for its text, else accepted); their texts are kept.
 class AnsweredBoxes {
 public:
   explicit AnsweredBoxes(QWidget* parent) : routine_(parent) {
@@ -134,13 +137,18 @@ public:
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
         Texts << box->text();
-        box->accept();
+        QAbstractButton* button = Answer ? box->button(Answer(box->text())) : nullptr;
+        if (button)
+          button->click();
+        else
+          box->accept();
       }
     });
     timer_.start();
   }
   ~AnsweredBoxes() { SetMessageRoutine(previous_); }
   QStringList Texts;
+  std::function<QMessageBox::StandardButton(const QString&)> Answer;
 
 private:
   QtMessageRoutine routine_;
@@ -164,7 +172,13 @@ TEST_F(AppTest, SwitchingToADocumentWhoseFileIsGoneIsRefusedAndEmptiesNothing) {
   ASSERT_TRUE(tabs && windowMenu);
 
   const std::pair<const char*, std::function<void()>> roads[] = {
-      {"a click on its tab", [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center()); }},
+      {"a click on its tab",
+       [&] {
+         // The pointer resting on the tab puts the tab's file in the status bar first.
+         QTest::mouseMove(tabs, tabs->tabRect(1).center());
+         ASSERT_EQ(main.StatusTextOf(2).toStdString(), pb.toStdString());
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+       }},
       {"its tab made current", [&] { tabs->setCurrentIndex(1); }},
       {"the Window menu",
        [&] {
@@ -191,6 +205,7 @@ TEST_F(AppTest, SwitchingToADocumentWhoseFileIsGoneIsRefusedAndEmptiesNothing) {
     EXPECT_EQ(main.FrameStrip()->ColumnCount(), 4);
     EXPECT_EQ(main.MdiArea()->activeSubWindow(), main.SubWindowFor(c));
     EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(main.StatusTextOf(2).toStdString(), pc.toStdString()) << "the status bar names the document shown";
   }
 
   // The others switch as before, and the document comes back with its file.
@@ -203,6 +218,118 @@ TEST_F(AppTest, SwitchingToADocumentWhoseFileIsGoneIsRefusedAndEmptiesNothing) {
   EXPECT_EQ(main.Documents().Active(), b);
   EXPECT_EQ(testing::Delays(*SharedImage()), (std::vector<int>{10, 20, 30}));
   EXPECT_TRUE(boxes.Texts.isEmpty());
+}
+
+// A modified document's working copy is its only copy. A cleaner of the temporary folder that
+// removes it between two switches takes nothing: by every road back the document shows its
+// changes, and the save at the end writes them. Where the copy cannot be made again, the switch
+// is refused with a message and the changes wait for a later try.
+TEST_F(AppTest, AWorkingCopyRemovedBetweenSwitchesKeepsTheDocumentsChanges) {
+  TfrmMain& main = OpenMain();
+  const QString pa = Gif(QStringLiteral("a.gif"), 2);
+  const QString pc = Gif(QStringLiteral("c.gif"), 4);
+  const auto edit = [](TMDIChild* d, int delay) {
+    d->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 0, QStringLiteral("Change Delay"));
+    SetFrameDelay(*SharedImage()->Images().GetFrame(0), delay);
+    d->SetModified(true);
+  };
+  TMDIChild* a = main.OpenFile(pa);
+  TMDIChild* u = main.Documents().NewDocument(testing::MakeAnimation(3));
+  ASSERT_TRUE(a && u);
+  edit(u, 33);
+  TMDIChild* c = main.OpenFile(pc);
+  ASSERT_TRUE(c);
+  edit(c, 77);
+  const QByteArray cBytes = testing::FileBytes(pc);
+  auto* tabs = main.findChild<TDocumentTabs*>(QStringLiteral("tabMDI"));
+  auto* windowMenu = main.findChild<QMenu*>(QStringLiteral("mniWindow"));
+  ASSERT_TRUE(tabs && windowMenu);
+
+  const auto clickTab = [&](TMDIChild* d) {
+    const QPoint at = tabs->tabRect(main.TabIndexForFile(d->FileName)).center();
+    QTest::mouseMove(tabs, at);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, at);
+  };
+  const std::pair<const char*, std::function<void(TMDIChild*)>> roads[] = {
+      {"a click on its tab", clickTab},
+      {"the Window menu",
+       [&](TMDIChild* d) {
+         emit windowMenu->aboutToShow();
+         for (QAction* item : windowMenu->actions())
+           if (item->text().endsWith(d->FileName)) item->trigger();
+       }},
+      {"the open-file test of automation", [&](TMDIChild* d) { EXPECT_TRUE(main.BringOpenDocumentToFront(d->FileName)); }},
+  };
+  const std::pair<TMDIChild*, std::vector<int>> documents[] = {{c, {77, 20, 30, 40}}, {u, {33, 20, 30}}};
+  // Removes the document's working copy while another is in front, as a cleaner would.
+  const auto removeCopy = [&](TMDIChild* d) {
+    main.ActivateChild(a);
+    ASSERT_EQ(main.Documents().Active(), a);
+    ASSERT_FALSE(d->Loaded);
+    ASSERT_FALSE(d->WorkingCopy.isEmpty());
+    ASSERT_TRUE(QFile::remove(d->WorkingCopy));
+  };
+
+  AnsweredBoxes boxes(&main);
+  for (const auto& [d, delays] : documents) {
+    for (const auto& [road, take] : roads) {
+      SCOPED_TRACE(d->DisplayName().toStdString() + ", " + road);
+      removeCopy(d);
+      boxes.Texts.clear();
+      take(d);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+      EXPECT_EQ(main.Documents().Active(), d);
+      EXPECT_EQ(testing::Delays(*SharedImage()), delays);
+      EXPECT_EQ(main.FrameStrip()->ColumnCount(), static_cast<int>(delays.size()));
+      EXPECT_TRUE(d->Modified);
+      EXPECT_EQ(main.MdiArea()->activeSubWindow(), main.SubWindowFor(d));
+    }
+  }
+
+  {
+    SCOPED_TRACE("the temporary folder cannot take a file");
+    removeCopy(c);
+    tmp_.MakeUnusable();
+    boxes.Texts.clear();
+    clickTab(c);
+    QCoreApplication::processEvents();
+    const QString told = boxes.Texts.join(QLatin1Char('|'));
+    EXPECT_EQ(boxes.Texts.size(), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("working copy of c.gif")) && told.contains(GetTempDirectory()))
+        << told.toStdString();
+    EXPECT_EQ(main.Documents().Active(), a);
+    EXPECT_EQ(testing::Delays(*SharedImage()), (std::vector<int>{10, 20}));
+    EXPECT_EQ(main.MdiArea()->activeSubWindow(), main.SubWindowFor(a));
+    EXPECT_EQ(main.StatusTextOf(2).toStdString(), pa.toStdString()) << "the status bar names the document shown";
+    EXPECT_TRUE(c->Modified);
+    tmp_.MakeUsable();
+    boxes.Texts.clear();
+    clickTab(c);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(main.Documents().Active(), c);
+    EXPECT_EQ(testing::Delays(*SharedImage()), (std::vector<int>{77, 20, 30, 40}));
+  }
+
+  // Closing the editor saves the documents that are not in front from their working copies.
+  removeCopy(c);
+  main.ActivateChild(u);
+  removeCopy(u);
+  EXPECT_EQ(testing::FileBytes(pc), cBytes);
+  testing::ScriptedChooser chooser;
+  chooser.Names.push_back(Path(QStringLiteral("u.gif")));
+  boxes.Texts.clear();
+  boxes.Answer = [](const QString& text) {
+    return text.startsWith(QStringLiteral("Would you like to save")) ? QMessageBox::Yes : QMessageBox::NoButton;
+  };
+  EXPECT_TRUE(main.close());
+  EXPECT_EQ(boxes.Texts.size(), 2) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+  for (const auto& [name, delays] : {std::pair{QStringLiteral("c.gif"), std::vector<int>{77, 20, 30, 40}},
+                                     std::pair{QStringLiteral("u.gif"), std::vector<int>{33, 20, 30}}}) {
+    std::unique_ptr<TGIFImage> saved = ReadGifFile(Path(name));
+    ASSERT_TRUE(saved) << name.toStdString();
+    EXPECT_EQ(testing::Delays(*saved), delays) << name.toStdString();
+  }
 }
 
 TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrder) {
