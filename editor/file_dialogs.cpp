@@ -146,7 +146,8 @@ std::optional<QString> ShellFileChooser::ChooseSave(const SaveRequest& request) 
   dialog.InitialDir = DialogStartFolder(request.InitialFolder);
   dialog.SetFileName(request.InitialName);
   dialog.DefaultExt = request.DefaultExtension.isEmpty() ? QStringLiteral("gif") : request.DefaultExtension;
-  dialog.SetOptions(dialog.Options() | ptshell::ptofOverwritePrompt);
+  dialog.SetOptions(request.AskToReplace ? dialog.Options() | ptshell::ptofOverwritePrompt
+                                         : dialog.Options() & ~ptshell::ptofOverwritePrompt);
   if (PrepareDialog) PrepareDialog(dialog);
   if (!RunWithState(dialog, useSettingsStore_) || dialog.FileName().isEmpty()) return std::nullopt;
   return dialog.FileName();

@@ -246,11 +246,13 @@ bool TfrmExporter::FormCloseQuery() {
   const ExportSettings settings = CurrentSettings();
   IFileChooser* chooser = FileChooser();
   if (!chooser) return false;
-  const std::optional<QString> chosen =
-      chooser->ChooseSave({QString(), StartFolder, ExportSuffix(settings.Format), ExportFilter(settings.Format)});
+  SaveRequest request{QString(), StartFolder, ExportSuffix(settings.Format), ExportFilter(settings.Format)};
+  // The chosen name is never written itself, only the numbered names made from it: those are the
+  // files asked about, here, once.
+  request.AskToReplace = false;
+  const std::optional<QString> chosen = chooser->ChooseSave(request);
   if (!chosen || chosen->isEmpty()) return false;
 
-  // The dialog asked about the name typed; the numbered files are asked about here, once.
   const QStringList names = ExportFileNames(*chosen, frames, settings.Format);
   for (const QString& name : names) {
     if (!QFileInfo::exists(name)) continue;

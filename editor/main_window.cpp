@@ -487,8 +487,9 @@ MainWindowSettings TfrmMain::CurrentSettings() const {
   v.InitialDir = openFolder.isEmpty() ? settings_.InitialDir : openFolder;
   v.RecentFiles = RecentFiles();
   v.ThumbDirectory = Settings().ThumbDirectory.isEmpty() ? settings_.ThumbDirectory : Settings().ThumbDirectory;
-  // The folder the browser shows is the one to come back to.
-  if (!browser_->CurrentFolder().isEmpty()) v.ThumbDirectory = browser_->CurrentFolder();
+  // The folder the user last chose in the browser is the one to come back to, never one the
+  // browser fell back on by itself.
+  if (!browser_->ChosenFolder().isEmpty()) v.ThumbDirectory = browser_->ChosenFolder();
   v.FilterType = Settings().FilterType;
   v.ThumbnailSize = browser_->ThumbSize();
   v.Favorites = browser_->Favorites();

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
@@ -319,9 +320,15 @@ bool TfrmThumbWin::LoadPlacement(SettingsStore& store, int defaultWidth) {
 
 // ---- handlers
 
+namespace {
+bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+}  // namespace
+
 void TfrmThumbWin::tvShellChange() {
   const QString path = TreeFolder();
-  if (path.isEmpty() || !QFileInfo(path).isDir()) {
+  if (!IsFolder(path)) {
+    // A tree not filled yet has no node to leave: it selects the folder asked for once it fills.
+    if (!tvShell->TopNode()) return;
     // A node outside the file system: the root folder, else the program's sample pictures. The
     // tree is inside its own selection change now, so it moves once that is over.
     if (fallbackQueued_) return;
@@ -330,21 +337,40 @@ void TfrmThumbWin::tvShellChange() {
         this,
         Guarded([this] {
           fallbackQueued_ = false;
-          const QString fallback = QFileInfo(QStringLiteral("/")).isDir() ? QStringLiteral("/") : ProgramFolder();
-          SelectPath(fallback);
+          // A folder selected meanwhile (the stored one at start-up, the user's) stays.
+          if (IsFolder(TreeFolder())) return;
+          const QString fallback = IsFolder(QStringLiteral("/")) ? QStringLiteral("/") : ProgramFolder();
+          {
+            const QScopedValueRollback<bool> falling(fallingBack_, true);
+            SelectPath(fallback);
+          }
           const QString reached = TreeFolder();
-          ShowFolder(!reached.isEmpty() && QFileInfo(reached).isDir() ? reached : fallback);
+          ShowFolder(IsFolder(reached) ? reached : fallback, false);
         }),
         Qt::QueuedConnection);
     return;
   }
-  ShowFolder(path);
+  ShowFolder(path, !fallingBack_);
 }
 
-void TfrmThumbWin::ShowFolder(const QString& path) {
+void TfrmThumbWin::ShowFolder(const QString& path, bool chosen) {
   if (!isVisible() || !commands_) return;
   if (Clean(path) == Clean(commands_->CurrentFolder())) return;
-  commands_->TreeFolderChanged(path);
+  commands_->TreeFolderChanged(path, chosen);
+}
+
+void TfrmThumbWin::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A folder selected while the browser was hidden (the stored one, when it starts hidden) is
+  // shown once the window is up, whichever command showed it.
+  if (event->spontaneous() || firstShowQueued_) return;
+  firstShowQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      Guarded([this] {
+        if (commands_ && commands_->CurrentFolder().isEmpty() && IsFolder(TreeFolder())) ShowFolder(TreeFolder());
+      }),
+      Qt::QueuedConnection);
 }
 
 void TfrmThumbWin::SelectPath(const QString& path) {

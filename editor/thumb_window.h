@@ -125,12 +125,14 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   QString ProgramFolder() const;
   void SelectPath(const QString& path);
-  // Scans the folder when the window shows and the folder is not the one shown.
-  void ShowFolder(const QString& path);
+  // Scans the folder when the window shows and the folder is not the one shown; `chosen` is false
+  // for a folder the browser fell back on by itself.
+  void ShowFolder(const QString& path, bool chosen = true);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -140,6 +142,8 @@ private:
   bool splitterSized_ = false;
   bool explorerVisible_ = true;
   bool fallbackQueued_ = false;
+  bool fallingBack_ = false;
+  bool firstShowQueued_ = false;
 };
 
 extern QPointer<TfrmThumbWin> the_frmThumbWin;

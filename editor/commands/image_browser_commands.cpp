@@ -139,7 +139,7 @@ void TImageBrowserCommands::ScanImageFolder(const QString& folderName) {
     return;
   }
   scanning_ = true;
-  currentFolder_ = folderName;
+  currentFolder_ = chosenFolder_ = folderName;
   Status(Tr(thumb_texts::kScanningFolder));
   if (view_) view_->SetFolderLabel(Tr(thumb_texts::kCurrentFolder).arg(folder));
 
@@ -216,11 +216,13 @@ void TImageBrowserCommands::SetThumbItemsEnabled(bool on) {
 
 void TImageBrowserCommands::ThumbPressed(bool onThumb) { SetThumbItemsEnabled(onThumb); }
 
-void TImageBrowserCommands::TreeFolderChanged(const QString& folder) {
+void TImageBrowserCommands::TreeFolderChanged(const QString& folder, bool chosen) {
   if (!view_ || !view_->BrowserVisible() || folder.isEmpty() || folder == currentFolder_) return;
+  const QString kept = chosenFolder_;
   ScanImageFolder(folder);
   BrowseFolder = folder;
   currentFolder_ = folder;
+  if (!chosen) chosenFolder_ = kept;
 }
 
 void TImageBrowserCommands::BrowserClosed() { ThumbView->setChecked(false); }

@@ -84,8 +84,11 @@ public:
   int FilterType = 19;
   // The folder whose thumbnails are shown (empty before the first scan).
   QString CurrentFolder() const { return currentFolder_; }
+  // The folder to come back to at the next start: the last one shown that the user (or the stored
+  // settings) chose, never one the browser fell back on by itself; empty before the first.
+  QString ChosenFolder() const { return chosenFolder_; }
   // Takes the folder as the one shown without scanning it.
-  void RememberFolder(const QString& folder) { currentFolder_ = folder; }
+  void RememberFolder(const QString& folder) { currentFolder_ = chosenFolder_ = folder; }
   // The folder-browse dialog's folder.
   QString BrowseFolder;
   // Set while a thumbnail is dragged over the main window's client area.
@@ -102,8 +105,8 @@ public:
   // The browser window's events.
   // A press on the grid: the five thumbnail items are enabled exactly when it hit a thumbnail.
   void ThumbPressed(bool onThumb);
-  // The tree moved to another folder.
-  void TreeFolderChanged(const QString& folder);
+  // The tree moved to another folder: one the user chose, or one the browser fell back on.
+  void TreeFolderChanged(const QString& folder, bool chosen = true);
   // The window closed with its caption button.
   void BrowserClosed();
   // The folder tree was shown or hidden.
@@ -189,6 +192,7 @@ private:
   QList<QImage> pictures_;
   int thumbSize_ = kDefaultThumbSize;
   QString currentFolder_;
+  QString chosenFolder_;
   bool scanning_ = false;
 };
 

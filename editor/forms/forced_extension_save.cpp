@@ -22,7 +22,11 @@ QString NameWithExtension(const QString& typed, const QString& folder, const QSt
 }
 
 TForcedExtensionSaveForm::TForcedExtensionSaveForm(QString extension, bool exactCase, QWidget* parent)
-    : TPTFrmOpenDlg(parent), extension_(std::move(extension)), exactCase_(exactCase) {}
+    : TPTFrmOpenDlg(parent), extension_(std::move(extension)), exactCase_(exactCase) {
+  // The name is written in the extension's own spelling: a file that differs from it only in case
+  // is another file, never the one asked about.
+  CaseBlindMatch = !exactCase;
+}
 
 void TForcedExtensionSaveForm::done(int result) {
   if (result == QDialog::Accepted)

@@ -12,7 +12,9 @@ namespace movinta::editor::forms {
 QString NameWithExtension(const QString& typed, const QString& folder, const QString& extension,
                           bool exactCase = false);
 
-// The save form that applies NameWithExtension to its name box when the user confirms.
+// The save form that applies NameWithExtension to its name box when the user confirms. With
+// `exactCase` the name is checked as it will be written: a listed file that differs from it only in
+// case does not stand in for it.
 class TForcedExtensionSaveForm : public ptshell::TPTFrmOpenDlg {
 public:
   TForcedExtensionSaveForm(QString extension, bool exactCase = false, QWidget* parent = nullptr);

@@ -61,8 +61,12 @@ struct SaveRequest {
   // The typed name takes DefaultExtension in place of another before the overwrite question.
   bool ForceExtension = false;
   // With ForceExtension: an extension typed in another case takes DefaultExtension's spelling too,
-  // for commands that write the name in that spelling whatever was typed.
+  // for commands that write the name in that spelling whatever was typed; a file whose name
+  // differs from it only in case is then another file.
   bool ExactExtension = false;
+  // The dialog asks before the chosen name replaces a file. Off for commands that do not write the
+  // chosen name itself and ask about the files they write.
+  bool AskToReplace = true;
 };
 
 class IFileChooser {

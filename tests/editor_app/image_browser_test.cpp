@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 #include <QtEndian>
 
@@ -781,6 +782,70 @@ TEST_F(AppTest, TheFolderTreeShowsTheNameOfADeepFolderOnAFirstStart) {
   EXPECT_GE(item.left(), 0);
   EXPECT_LE(item.left() + need, tree->viewport()->width()) << "the name lies past the tree's edge";
   EXPECT_GE(item.width(), need) << "the name has no room in its column";
+}
+
+// A browser hidden at start shows its stored folder when it first shows, whichever road shows it,
+// and the folder written back at exit is that one; a browser never shown writes back the stored
+// folder as it was.
+TEST_F(AppTest, ABrowserHiddenAtStartKeepsItsStoredFolder) {
+  const QString pictures = Path(QStringLiteral("pictures"));
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  Gif(QStringLiteral("pictures/a.gif"), 2);
+  const QString thumbs = QStringLiteral("ThumbNails");
+  struct Road {
+    const char* What;
+    std::function<void(TfrmMain&)> Show;
+  };
+  const Road roads[] = {
+      {"the View menu", [](TfrmMain& main) { main.ThumbView->trigger(); }},
+      {"a script", [](TfrmMain& main) { main.ImageBrowser().ShowThumbWindow(true); }},
+      {"never shown", nullptr},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.What);
+    WriteSetting(thumbs, QStringLiteral("Directory"), pictures, false, 0);
+    WriteSetting(thumbs, QStringLiteral("Visible"), QString(), true, 0);
+    TfrmMain& main = OpenMain();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    TfrmThumbWin& browser = *the_frmThumbWin;
+    ASSERT_FALSE(browser.isVisible());
+    if (road.Show) {
+      road.Show(main);
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      ASSERT_TRUE(browser.isVisible());
+      EXPECT_EQ(browser.lblCurrFolder->text(), QStringLiteral("Current Folder: ") + pictures + QLatin1Char('/'));
+      EXPECT_EQ(main.ImageBrowser().ThumbCount(), 1);
+    }
+    EXPECT_EQ(QDir::cleanPath(browser.Folder()), pictures);
+    main.close();
+    CloseMain();
+    SettingsStore store;
+    EXPECT_EQ(QDir::cleanPath(ReadRegString(store, thumbs, QStringLiteral("Directory"), QString())), pictures);
+  }
+}
+
+// A click on the tree's top node, which is no folder on disk, shows the root folder in its place;
+// the folder kept for the next start stays the one the user had.
+TEST_F(AppTest, TheRootFolderTheBrowserFallsBackOnIsNotKeptForTheNextStart) {
+  const QString pictures = Path(QStringLiteral("pictures"));
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  const QString thumbs = QStringLiteral("ThumbNails");
+  WriteSetting(thumbs, QStringLiteral("Directory"), pictures, false, 0);
+  TfrmMain& main = OpenMain();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  TfrmThumbWin& browser = *the_frmThumbWin;
+  ASSERT_TRUE(browser.isVisible());
+  ASSERT_EQ(QDir::cleanPath(browser.Folder()), pictures);
+  ptshell::TPTShellTree* tree = browser.tvShell;
+  tree->scrollToTop();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->TopNode()).center());
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(browser.Folder(), QStringLiteral("/"));
+  EXPECT_EQ(browser.lblCurrFolder->text(), QStringLiteral("Current Folder: /"));
+  main.close();
+  CloseMain();
+  SettingsStore store;
+  EXPECT_EQ(QDir::cleanPath(ReadRegString(store, thumbs, QStringLiteral("Directory"), QString())), pictures);
 }
 
 TEST_F(AppTest, TheBrowserHidesOnCloseAndComesBackWhereItWasWithItsFavourites) {

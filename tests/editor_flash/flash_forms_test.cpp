@@ -1,11 +1,14 @@
 // Save As Flash with its windows: the save dialog's options panel and the name it gives the
-// movie, the HTML snippet window, and the command from the File menu to a movie and its snippet.
+// movie, the HTML snippet window, and the command from the File menu to a movie and its snippet;
+// and the file every save road asks about against the file it writes.
+#include "editor/commands/avi_commands.h"
 #include "editor/commands/export_commands.h"
 #include "editor/file_dialogs.h"
 #include "editor/commands/flash_commands.h"
 #include "editor/forms/forced_extension_save.h"
 #include "editor/forms/save_flash_dialog.h"
 #include "editor/forms/swf_html_form.h"
+#include "editor/image_exporter.h"
 #include "editor/main_window.h"
 #include "editor/model/flash_export.h"
 #include "tests/editor/gif_fixture.h"
@@ -18,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -170,16 +174,37 @@ protected:
     main_->show();
   }
   void TearDown() override {
+    if (chooser_) SetFileChooser(previousChooser_);
     main_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DialogTest::TearDown();
   }
   QAction* Action(const char* name) { return main_->findChild<QAction*>(QLatin1String(name)); }
+  // Opens clip.gif (two 8 x 6 frames) and puts the real save dialog behind the commands' file
+  // choices for the rest of the test.
+  void OpenClipWithTheSaveDialog() {
+    const QString gif = Q(tree + "/clip.gif");
+    testing::WriteAnimation(*testing::MakePatternAnimation(2, 8, 6), gif);
+    ASSERT_NE(main_->OpenFile(gif), nullptr);
+    main_->ExportCommands().OpenUrl = [](const QUrl&) { return true; };
+    chooser_ = std::make_unique<ShellFileChooser>(main_.get(), false);
+    previousChooser_ = SetFileChooser(chooser_.get());
+  }
+  // The next save dialog gets the name typed into its box, key by key, and its Save button clicked.
+  static void TypeIntoTheNextSaveDialog(const char* typed) {
+    WhenShown<ptshell::TPTFrmOpenDlg>([typed](ptshell::TPTFrmOpenDlg* form) {
+      form->FileNameEdt->clear();
+      QTest::keyClicks(form->FileNameEdt, QString::fromLatin1(typed));
+      QTest::mouseClick(form->OpenBtn, Qt::LeftButton);
+    });
+  }
 
   testing::FreeSharedImageLast freeLast_;
   testing::ScopedTmpDir tmp_;
   testing::RecordingMessages modelMessages_;
   std::unique_ptr<TfrmMain> main_;
+  std::unique_ptr<ShellFileChooser> chooser_;
+  IFileChooser* previousChooser_ = nullptr;
 };
 
 TEST_F(FlashCommandTest, ActionsSitInTheirMenusAndNeedAnAnimation) {
@@ -282,20 +307,14 @@ TEST_F(FlashCommandTest, SaveAsFlashKeepsTheWindowTurningWhileTheMovieIsWritten)
 }
 
 TEST_F(FlashCommandTest, TheHtmlPageDialogAsksAboutThePageItWrites) {
-  const QString gif = Q(tree + "/clip.gif");
-  testing::WriteAnimation(*testing::MakePatternAnimation(2, 8, 6), gif);
-  ASSERT_NE(main_->OpenFile(gif), nullptr);
+  OpenClipWithTheSaveDialog();
   WriteFile(tree + "/page.html", "old page");
-  main_->ExportCommands().OpenUrl = [](const QUrl&) { return true; };
-  ShellFileChooser chooser(main_.get(), false);
-  IFileChooser* previous = SetFileChooser(&chooser);
   answers = {ptshell::mbYes};
   WhenShown<ptshell::TPTFrmOpenDlg>([&](ptshell::TPTFrmOpenDlg* form) {
     form->FileNameEdt->setText(QStringLiteral("page.htm"));
     QTest::mouseClick(form->OpenBtn, Qt::LeftButton);
   });
   main_->ExportCommands().mniFileExportHTMLClick();
-  SetFileChooser(previous);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], Q(tree + "/page.html already exists.\nDo you want to replace it?"));
   EXPECT_TRUE(testing::FileBytes(Q(tree + "/page.html")).contains("clip.gif"));
@@ -305,12 +324,7 @@ TEST_F(FlashCommandTest, TheHtmlPageDialogAsksAboutThePageItWrites) {
 // The page is always written as ".html": a name typed with ".HTML" beside both spellings on disk
 // is asked about, and written, as page.html, and the other file is never touched.
 TEST_F(FlashCommandTest, TheHtmlPageTypedInCapitalsIsAskedAboutAndWrittenAsTheLowerCasePage) {
-  const QString gif = Q(tree + "/clip.gif");
-  testing::WriteAnimation(*testing::MakePatternAnimation(2, 8, 6), gif);
-  ASSERT_NE(main_->OpenFile(gif), nullptr);
-  main_->ExportCommands().OpenUrl = [](const QUrl&) { return true; };
-  ShellFileChooser chooser(main_.get(), false);
-  IFileChooser* previous = SetFileChooser(&chooser);
+  OpenClipWithTheSaveDialog();
   // The dialog's own question box, answered as the user would.
   ptshell::DialogMessageRoutine() = oldRoutine;
   for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
@@ -335,7 +349,108 @@ TEST_F(FlashCommandTest, TheHtmlPageTypedInCapitalsIsAskedAboutAndWrittenAsTheLo
     else
       EXPECT_EQ(testing::FileBytes(Q(tree + "/page.html")), QByteArray("old page"));
   }
-  SetFileChooser(previous);
+}
+
+// The page is written as ".html" in small letters whatever was typed, and the dialog asks about that
+// file alone: beside a lone "page.HTML" it asks nothing, with both spellings there it asks about
+// page.html. page.HTML is another file and is never touched.
+TEST_F(FlashCommandTest, TheHtmlPageAsksOnlyAboutThePageItWrites) {
+  OpenClipWithTheSaveDialog();
+  const QString lower = Q(tree + "/page.html"), capital = Q(tree + "/page.HTML");
+  for (const char* typed : {"page", "page.Htm", "page.HTM", "page.HTML"}) {
+    for (const bool both : {false, true}) {
+      SCOPED_TRACE(std::string(typed) + (both ? " beside page.HTML and page.html" : " beside page.HTML alone"));
+      QFile::remove(lower);
+      WriteFile(tree + "/page.HTML", "capital page");
+      if (both) WriteFile(tree + "/page.html", "old page");
+      messages.clear();
+      answers = {ptshell::mbYes};
+      TypeIntoTheNextSaveDialog(typed);
+      main_->ExportCommands().mniFileExportHTMLClick();
+      const std::vector<QString> asked =
+          both ? std::vector<QString>{lower + QStringLiteral(" already exists.\nDo you want to replace it?")}
+               : std::vector<QString>{};
+      EXPECT_EQ(messages, asked);
+      EXPECT_TRUE(testing::FileBytes(lower).contains("clip.gif"));
+      EXPECT_EQ(testing::FileBytes(capital), QByteArray("capital page"));
+      EXPECT_EQ(QDir(Q(tree)).entryList({QStringLiteral("page*")}, QDir::Files, QDir::Name),
+                (QStringList{QStringLiteral("page.HTML"), QStringLiteral("page.html")}));
+    }
+  }
+}
+
+// The other save roads write the file their question names. A name typed beside a file that
+// differs from it only in case is taken for that file (the dialog's case-blind match), asked about
+// and written under its own spelling; the image export never writes the name given, only numbered
+// names made from it, and asks about those alone.
+TEST_F(FlashCommandTest, EverySaveRoadWritesTheFileItAskedAbout) {
+  OpenClipWithTheSaveDialog();
+  main_->Documents().SaveFolder = Q(tree);
+  const QString replaceAll = QStringLiteral("%1 exists already, and it may not be the only one. Replace all?");
+  struct Road {
+    const char* What;
+    std::vector<const char*> Existing;
+    const char* Typed;
+    std::function<void()> Run;
+    const char* Asked;  // the one question, about this file
+    bool AskedByDialog;
+    const char* Written;
+    QByteArray Magic;
+  };
+  const Road roads[] = {
+      {"GIF", {"anim.GIF"}, "anim", [this] { Action("FileSaveAs")->trigger(); }, "anim.GIF", true, "anim.GIF", "GIF8"},
+      {"Flash",
+       {"movie.SWF"},
+       "movie",
+       [this] {
+         WhenShown<forms::TSWFHTMLFrm>([](forms::TSWFHTMLFrm* html) { html->accept(); });
+         Action("FileSaveAsFlash")->trigger();
+       },
+       "movie.SWF",
+       true,
+       "movie.SWF",
+       "FWS"},
+      {"AVI", {"clip.AVI"}, "clip", [this] { main_->AviCommands().mniFileExportAVIClick(); }, "clip.AVI", true,
+       "clip.AVI", "RIFF"},
+      {"images",
+       {"shot.GIF", "shotZQ10.GIF"},
+       "shot",
+       [this] {
+         main_->mniFileExportImageClick();
+         auto* exporter = main_->findChild<forms::TfrmExporter*>();
+         ASSERT_NE(exporter, nullptr);
+         exporter->lbExport->item(0)->setSelected(true);
+         exporter->done(QDialog::Accepted);
+       },
+       "shotZQ10.GIF",
+       false,
+       "shotZQ10.GIF",
+       "GIF8"},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.What);
+    for (const char* name : road.Existing) WriteFile(tree + "/" + name, "old");
+    const QStringList before = QDir(Q(tree)).entryList(QDir::Files);
+    messages.clear();
+    modelMessages_.Shown.clear();
+    answers = {ptshell::mbYes};
+    modelMessages_.Answers = {mrYes};
+    TypeIntoTheNextSaveDialog(road.Typed);
+    road.Run();
+    QStringList asked;
+    for (const QString& m : messages) asked << m;
+    for (const auto& m : modelMessages_.Shown) asked << m.Text;
+    const QString file = Q(tree + "/" + road.Asked);
+    EXPECT_EQ(asked, QStringList{road.AskedByDialog ? file + QStringLiteral(" already exists.\nDo you want to replace it?")
+                                                    : replaceAll.arg(file)});
+    EXPECT_TRUE(testing::FileBytes(Q(tree + "/" + road.Written)).startsWith(road.Magic));
+    EXPECT_EQ(QDir(Q(tree)).entryList(QDir::Files), before) << "no file beside the one asked about";
+    for (const char* name : road.Existing) {
+      if (QString::fromLatin1(name) != QString::fromLatin1(road.Written)) {
+        EXPECT_EQ(testing::FileBytes(Q(tree + "/" + name)), QByteArray("old")) << name;
+      }
+    }
+  }
 }
 
 TEST_F(FlashCommandTest, ViewFlashHTMLShowsTheSampleWithTheReminder) {

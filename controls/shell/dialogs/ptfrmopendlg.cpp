@@ -701,7 +701,7 @@ bool TPTFrmOpenDlg::ValidateText(const QString& text) {
             const QString caption = PTShellList1->ItemCaption(item);
             if (caption == want)
               exact = item;
-            else if (caption.compare(want, Qt::CaseInsensitive) == 0)
+            else if (CaseBlindMatch && caption.compare(want, Qt::CaseInsensitive) == 0)
               loose.push_back(item);
           }
           if (!exact && loose.size() > 1) {

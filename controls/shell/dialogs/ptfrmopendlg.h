@@ -67,6 +67,10 @@ class TPTFrmOpenDlg : public QDialog {
   QString InitialDir() const { return InitialDirValue; }
   void SetInitialDir(const QString& dir);
   QString DefaultExt;
+  // A typed name that matches a listed file but for case stands for that file. A caller that writes
+  // the name in a spelling of its own turns this off, so that the file checked and asked about is
+  // the file it writes.
+  bool CaseBlindMatch = true;
   int HelpContext = 0;
   bool Shown() const { return ShownValue; }
 
