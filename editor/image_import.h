@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 class TXpress;
 
 namespace movinta::editor {
+
+class TDocuments;
 
 // Results of ImportImageFile and AskDropImageAction.
 inline constexpr int kImportBitmap = 0;       // the bitmap holds the image
@@ -38,6 +41,7 @@ public:
   // Writes the active document's working copy after frames went in.
   virtual void ActiveDocumentChanged() = 0;
   virtual TXpress* Imaging() = 0;
+  virtual TDocuments& Documents() = 0;
 };
 
 // Reads the file by its type code. Never shows a message: on -1, error holds the text to show
@@ -55,10 +59,11 @@ int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage
 // colour); pictures without one keep their pixels. False when it holds nothing.
 bool PictureToBitmap(const QImage& picture, gif::Bitmap& bitmap);
 
-// A packed device-independent bitmap (info header, colour table, rows) as a bitmap; false when the
-// bytes do not hold one, or when the picture is past the frame limit or the memory budget (then
-// `tooLarge`, when given, is set). With alpha, the fourth byte of each 32-bit pixel is its opacity
-// and the picture is laid over the backdrop of transparent frames; without it, those bytes mean nothing.
-bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha = false, bool* tooLarge = nullptr);
+// A packed device-independent bitmap (info header, colour table, rows bottom up, or top down under a
+// negative height) as a bitmap; false when the bytes do not hold one, or when the picture is past the
+// frame limit or the memory budget (then `tooLarge`, when given, takes its size). With alpha, the
+// fourth byte of each 32-bit pixel is its opacity and the picture is laid over the backdrop of
+// transparent frames; without it, those bytes mean nothing.
+bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha = false, QSize* tooLarge = nullptr);
 
 }  // namespace movinta::editor
