@@ -41,6 +41,7 @@ public:
   // Writes the active document's working copy after frames went in.
   virtual void ActiveDocumentChanged() = 0;
   virtual TXpress* Imaging() = 0;
+  // The open documents, whose history takes the added frames as one edit.
   virtual TDocuments& Documents() = 0;
 };
 
@@ -49,7 +50,8 @@ public:
 int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bitmap, std::uint8_t typeCode,
                     bool asBitmapOnly, QString* error);
 // Asks whether the GIF's frames go into the current animation or start a new one (a remembered
-// answer is used without asking) and does it.
+// answer is used without asking) and does it. Included, each frame goes in as the GIF shows it
+// there (on its screen, over what the frames before it left), and the whole drop is one edit.
 int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage& gifImage, gif::Bitmap& bitmap,
                        const QString& fileName);
 
