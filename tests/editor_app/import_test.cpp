@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProcess>
@@ -650,17 +652,32 @@ TEST_F(AppTest, APicturePastALimitIsToldTooLargeWithItsSize) {
   const Case cases[] = {{png, 0, QStringLiteral("9000 x 9000")},
                         {bottomUp, 50 * 40 - 1, QStringLiteral("50 x 40")},
                         {topDown, 50 * 40 - 1, QStringLiteral("50 x 40")}};
+  const QString base = Gif(QStringLiteral("base.gif"), 2);
   const std::uint64_t frameLimit = gif::GIFDefaults().MaxFramePixels;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File.toStdString());
+    const QString told = QStringLiteral("Error loading %1! The picture is too large: %2 pixels.").arg(c.File, c.Size);
     if (c.MaxFramePixels) gif::GIFDefaults().MaxFramePixels = c.MaxFramePixels;
     TfrmMain& main = OpenMain();
+    // Opened by type, as a new animation.
     main.OpenFileByType(c.File);
-    gif::GIFDefaults().MaxFramePixels = frameLimit;
     EXPECT_EQ(main.Documents().Count(), 0);
     ASSERT_EQ(messages_.Shown.size(), 1u);
-    EXPECT_EQ(messages_.Shown[0].Text,
-              QStringLiteral("Error loading %1! The picture is too large: %2 pixels.").arg(c.File, c.Size));
+    EXPECT_EQ(messages_.Shown[0].Text, told);
+    messages_.Shown.clear();
+    // Added as a frame from the menu.
+    ASSERT_TRUE(main.OpenFile(base));
+    main.ChooseOpenFiles = [&](const QString&, const QString&) { return QStringList{c.File}; };
+    QAction* add = nullptr;
+    for (QAction* menu : main.menuBar()->actions())
+      for (QAction* a : menu->menu() ? menu->menu()->actions() : QList<QAction*>())
+        if (a->text() == QStringLiteral("&Add Frame...")) add = a;
+    ASSERT_TRUE(add);
+    add->trigger();
+    gif::GIFDefaults().MaxFramePixels = frameLimit;
+    EXPECT_EQ(SharedImage()->Images().GetCount(), 2);
+    ASSERT_EQ(messages_.Shown.size(), 1u);
+    EXPECT_EQ(messages_.Shown[0].Text, told);
     messages_.Shown.clear();
     CloseMain();
   }
