@@ -224,12 +224,21 @@ int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage
     // Each frame as the dropped animation shows it there: an optimised GIF's frames hold only what
     // changed since the one before.
     gif::TGIFCompositor screen(gifImage, Settings().FrameBackColor);
+    // The question about a screen larger than the animation's is asked once: when its answer cut
+    // the first frame, the others are cut alike.
+    QSize cut;
     StepProgress progress(gifImage.Images().GetCount(), Tr(frame_texts::kInsertingFrame));
     for (int i = 0; i < gifImage.Images().GetCount(); progress.Step(++i)) {
       if (gifImage.Images().GetFrame(i)->IsEmpty()) continue;
-      bitmap = screen.Render(i);
+      bitmap = cut.isValid() ? CroppedBitmap(screen.Render(i), cut.width(), cut.height()) : screen.Render(i);
       if (bitmap.Empty()) return kImportFailed;
-      if (host.InsertBitmapFrame(bitmap, index, Tr(undo_captions::kDragAndDropImage)) == -1) return kImportFailed;
+      const int inserted = host.InsertBitmapFrame(bitmap, index, Tr(undo_captions::kDragAndDropImage));
+      if (inserted == -1) return kImportFailed;
+      if (!cut.isValid()) {
+        const gif::TGIFSubImage& frame = *SharedImage()->Images().GetFrame(inserted);
+        if (frame.GetWidth() < bitmap.Width() || frame.GetHeight() < bitmap.Height())
+          cut = QSize(frame.GetWidth(), frame.GetHeight());
+      }
       ++index;
     }
     host.ActiveDocumentChanged();

@@ -771,20 +771,25 @@ std::vector<std::vector<gif::TColor>> FramesAsFFmpegShowsThem(const QString& pat
   return frames;
 }
 
+// A 48 x 32 clip of seconds at 10 frames a second in 16 colours, as FFmpeg writes a GIF: each frame
+// after the first only the rectangle that changed.
+bool FFmpegClip(const QString& path, int seconds) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), QStringLiteral("testsrc=size=48x32:rate=10:duration=%1").arg(seconds),
+                QStringLiteral("-vf"),
+                QStringLiteral("split[a][b];[a]palettegen=max_colors=16[p];[b][p]paletteuse=dither=none"),
+                QStringLiteral("-y"), path});
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
 // A long clip as FFmpeg writes it, each frame after the first only the rectangle that changed, is
 // dropped on an animation with Include: every frame goes in as the clip shows it there, and one undo
 // takes the whole drop back, leaving the user's earlier edit in the history.
 TEST_F(AppTest, AManyFrameOptimisedGifDroppedWithIncludeComesInAsShownAndOneUndoTakesItBack) {
   const QString clip = Path(QStringLiteral("clip.gif"));
-  {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("testsrc=size=48x32:rate=10:duration=6"), QStringLiteral("-vf"),
-                  QStringLiteral("split[a][b];[a]palettegen=max_colors=16[p];[b][p]paletteuse=dither=none"),
-                  QStringLiteral("-y"), clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-  }
+  ASSERT_TRUE(FFmpegClip(clip, 6));
   const std::unique_ptr<TGIFImage> source = ReadGifFile(clip);
   ASSERT_TRUE(source);
   ASSERT_EQ(source->Images().GetCount(), 60);
@@ -834,6 +839,35 @@ TEST_F(AppTest, AManyFrameOptimisedGifDroppedWithIncludeComesInAsShownAndOneUndo
   EXPECT_EQ(SharedImage()->SaveToMemory(), before);
   EXPECT_EQ(d->UndoCaption(), earlier);
   Settings().FrameBackColor = previous;
+}
+
+// Dropped on a smaller animation, a clip asks once whether its frames are cut or the animation
+// grows, and every frame follows the answer.
+TEST_F(AppTest, AClipDroppedOnASmallerAnimationAsksOnceAboutItsSize) {
+  const QString clip = Path(QStringLiteral("clip.gif"));
+  ASSERT_TRUE(FFmpegClip(clip, 1));
+  const QString base = Path(QStringLiteral("small.gif"));
+  testing::WriteAnimation(*testing::MakeAnimation(2, 20, 12), base);
+  WriteSetting(QStringLiteral("Settings"), QStringLiteral("DropImageDefault"), QString(), true, mrYes);
+  for (const bool trim : {true, false}) {
+    SCOPED_TRACE(trim ? "cut" : "grow");
+    testing::OversizeAnswers dialogs(trim);
+    TfrmMain& main = OpenMain();
+    TMDIChild* d = main.OpenFile(base);
+    ASSERT_TRUE(d);
+    main.SetSelectedFrame(1);  // the clip's frames go in after the last
+    ASSERT_NO_FATAL_FAILURE(DropThumbnail(main.WindowFor(d), clip));
+    EXPECT_EQ(dialogs.Asked, 1);
+    TGIFImage& image = *SharedImage();
+    ASSERT_EQ(image.Images().GetCount(), 12);
+    EXPECT_EQ(image.GetWidth(), trim ? 20 : 48);
+    for (int k = 2; k < 12; ++k) {
+      EXPECT_EQ(image.Images().GetFrame(k)->GetWidth(), trim ? 20 : 48) << k;
+      EXPECT_EQ(image.Images().GetFrame(k)->GetHeight(), trim ? 12 : 32) << k;
+    }
+    EXPECT_TRUE(messages_.Shown.empty());
+    CloseMain();
+  }
 }
 
 TEST_F(AppTest, TheFolderTreeIsAsWideAsItsFormOnAFreshStartAndIsSavedSo) {

@@ -465,21 +465,6 @@ TEST_F(AppTest, PicturesWithAnAlphaChannelBecomeFramesOverTheBackdropAndOthersKe
   }
 }
 
-// Answers the oversize question by fitting the animation to the picture, and counts the asking.
-class FittingDialogs : public IEditDialogs {
-public:
-  FittingDialogs() { previous_ = SetEditDialogs(this); }
-  ~FittingDialogs() override { SetEditDialogs(previous_); }
-  std::optional<bool> AskOversize() override {
-    ++Asked;
-    return false;
-  }
-  int Asked = 0;
-
-private:
-  IEditDialogs* previous_;
-};
-
 TEST_F(AppTest, PicturesOpenedOrDroppedOntoAnAnimationAskAndUndoToTheOriginal) {
   const QString gif = Path(QStringLiteral("real.gif"));
   testing::WriteAnimation(*testing::MakeRealisticAnimation(), gif);
@@ -504,7 +489,7 @@ TEST_F(AppTest, PicturesOpenedOrDroppedOntoAnAnimationAskAndUndoToTheOriginal) {
                         {"drop two pictures", {small, large}, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    FittingDialogs dialogs;
+    testing::OversizeAnswers dialogs(false);
     TfrmMain& main = OpenMain();
     TMDIChild* d = main.OpenFile(gif);
     ASSERT_TRUE(d);
