@@ -45,6 +45,8 @@ std::uint16_t TXpress::GetErrorCode() const { return control_->ErrorCode(); }
 
 void TXpress::SetMemoryLimit(std::uint64_t bytes) { control_->SetMemoryLimit(bytes); }
 
+QSize TXpress::TooLargeSize() const { return {control_->TooLargeWidth(), control_->TooLargeHeight()}; }
+
 static_assert(TXpress::kTooLarge == movinta::platform::kImagingTooLarge);
 
 std::int16_t TXpress::GetImageWidth() const { return static_cast<std::int16_t>(std::min(control_->Width(), 32767)); }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +40,8 @@ public:
   // Bytes a load may take (0: no limit); a picture past it fails with kTooLarge before decoding.
   void SetMemoryLimit(std::uint64_t bytes);
   static constexpr std::uint16_t kTooLarge = 6;
+  // The size of the picture the last load refused with kTooLarge; empty when not known.
+  QSize TooLargeSize() const;
   // Pixel size of the loaded image, 0 without one; the 16-bit forms stop at 32767.
   std::int16_t GetImageWidth() const;
   std::int16_t GetImageHeight() const;

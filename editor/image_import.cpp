@@ -1,7 +1,6 @@
 #include "editor/image_import.h"
 
 #include "controls/xpress.h"
-#include "editor/document_window.h"
 #include "editor/model/files.h"
 #include "editor/commands/frame_commands.h"
 #include "editor/model/settings.h"
@@ -10,6 +9,7 @@
 #include "editor/model/undo_captions.h"
 #include "editor/model/working_image.h"
 #include "gif/qt/qimage_adapter.h"
+#include "gif/render/compositor.h"
 #include "gif/texts.h"
 
 #include <QBuffer>
@@ -20,7 +20,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 
 namespace movinta::editor {
 
@@ -29,6 +31,8 @@ constexpr const char* kUnrecognizedType = "%1 is an unrecognized file type!";
 constexpr const char* kDropQuestion =
     "Would you like to add this image to the current animation?\r\n Or, would you like to start it as new animation?";
 constexpr const char* kMakeDefault = "Make this the &default";
+constexpr const char* kPictureTooLarge = "Error loading %1! The picture is too large.";
+constexpr const char* kPictureTooLargeSized = "Error loading %1! The picture is too large: %2 x %3 pixels.";
 
 void RememberDrop(int result) {
   SettingsStore store;
@@ -59,33 +63,42 @@ bool PictureToBitmap(const QImage& picture, gif::Bitmap& bitmap) {
 namespace {
 
 // Reads a BMP stream whenever the frame limit and the memory budget allow it; Qt's own cap on image
-// allocations would refuse a phone's photo. A null picture when it cannot.
-QImage ReadBmp(QImageReader& reader, bool* tooLarge) {
-  if (tooLarge) *tooLarge = false;
+// allocations would refuse a phone's photo. A null picture when it cannot; when the picture is past
+// a limit, tooLarge (when given) takes its size.
+QImage ReadBmp(QImageReader& reader, QSize* tooLarge) {
+  if (tooLarge) *tooLarge = QSize();
   reader.setDecideFormatFromContent(false);
-  const QSize size = reader.size();
+  // A negative height is a valid picture whose rows run top down.
+  const QSize declared = reader.size();
+  if (declared.height() == std::numeric_limits<int>::min()) return {};
+  const QSize size(declared.width(), std::abs(declared.height()));
   if (!size.isValid() || size.isEmpty()) return {};
   const std::uint64_t pixels = std::uint64_t(size.width()) * std::uint64_t(size.height());
   // The decoded picture and the bitmap made from it, 32 bits a pixel each.
   const std::uint64_t bytes = pixels * 8;
-  if (pixels > gif::GIFDefaults().MaxFramePixels) return {};
-  if (bytes > gif::GIFDefaults().MemoryBudget) {
-    if (tooLarge) *tooLarge = true;
+  if (pixels > gif::GIFDefaults().MaxFramePixels || bytes > gif::GIFDefaults().MemoryBudget) {
+    if (tooLarge) *tooLarge = size;
     return {};
   }
   reader.setAllocationLimit(static_cast<int>(std::min<std::uint64_t>(bytes / (1u << 20) + 1, 1u << 30)));
   return reader.read();
 }
 
-bool ReadBitmapFile(const QString& fileName, gif::Bitmap& bitmap, bool* tooLarge) {
+bool ReadBitmapFile(const QString& fileName, gif::Bitmap& bitmap, QSize* tooLarge) {
   QImageReader reader(fileName, "BMP");
   // Only a header that declares an alpha mask reads as a picture with an alpha channel.
   return PictureToBitmap(ReadBmp(reader, tooLarge), bitmap);
 }
+
+// A picture past a limit is too large, never corrupt: the user hears how large it is.
+QString TooLargeText(const QString& fileName, const QSize& size) {
+  if (size.isEmpty()) return Tr(kPictureTooLarge).arg(fileName);
+  return Tr(kPictureTooLargeSized).arg(fileName).arg(size.width()).arg(size.height());
+}
 }  // namespace
 
-bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha, bool* tooLarge) {
-  if (tooLarge) *tooLarge = false;
+bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha, QSize* tooLarge) {
+  if (tooLarge) *tooLarge = QSize();
   if (dib.size() < 40) return false;
   const auto* p = reinterpret_cast<const uchar*>(dib.constData());
   const quint32 headerSize = qFromLittleEndian<quint32>(p);
@@ -104,14 +117,16 @@ bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha, b
   QImageReader reader(&buffer, "BMP");
   QImage image = ReadBmp(reader, tooLarge);
   if (image.isNull()) return false;
-  // A BMP stream takes no alpha from 32-bit rows: the opacity comes from the DIB's own bytes.
+  // A BMP stream takes no alpha from 32-bit rows: the opacity comes from the DIB's own bytes, whose
+  // rows run bottom up, or top down under a negative height.
   const int width = image.width(), height = image.height();
+  const bool bottomUp = qFromLittleEndian<qint32>(p + 8) > 0;
   const qsizetype rowsAt = headerSize + 4 * static_cast<qsizetype>(colorsUsed);
-  if (alpha && qFromLittleEndian<quint16>(p + 14) == 32 && qFromLittleEndian<qint32>(p + 8) > 0 &&
+  if (alpha && qFromLittleEndian<quint16>(p + 14) == 32 &&
       dib.size() >= rowsAt + 4 * static_cast<qsizetype>(width) * height) {
     image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
-      const uchar* row = p + rowsAt + 4 * static_cast<qsizetype>(width) * (height - 1 - y);
+      const uchar* row = p + rowsAt + 4 * static_cast<qsizetype>(width) * (bottomUp ? height - 1 - y : y);
       auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < width; ++x) out[x] = (out[x] & 0x00FFFFFFu) | (QRgb{row[4 * x + 3]} << 24);
     }
@@ -120,14 +135,6 @@ bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha, b
 }
 
 namespace {
-// A GIF's frame as a picture for another animation. Its transparent pixels take the backdrop, as a
-// picture with an alpha channel does: the entry they point at holds a colour nobody chose.
-gif::Bitmap FramePicture(gif::TGIFImage& gifImage, int index) {
-  gif::TGIFSubImage& frame = *gifImage.Images().GetFrame(index);
-  if (!frame.Transparent()) return frame.GetBitmap();
-  return gif::qt::FromQImage(OverBackdrop(RenderFrame(gifImage, index)));
-}
-
 // A large picture takes seconds to decode: it decodes on a thread of its own while the window stays
 // painted, with the hourglass and a bar that shows the work goes on.
 void Aside(const std::function<void()>& work) { BusyScope::RunAside(work, Tr(gif::texts::Loading)); }
@@ -142,13 +149,12 @@ int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bit
   };
   if (error) error->clear();
   if (!QFileInfo(fileName).isFile()) return fail(loadError);
-  const QString tooLargeError = Tr(gif::texts::MemoryBudgetExceeded);
-  bool tooLarge = false;
+  QSize tooLarge;
   if (typeCode == 2) {
     bool ok = false;
     Aside([&] { ok = ReadBitmapFile(fileName, bitmap, &tooLarge); });
     if (ok) return kImportBitmap;
-    return fail(tooLarge ? tooLargeError : loadError);
+    return fail(tooLarge.isValid() ? TooLargeText(fileName, tooLarge) : loadError);
   }
   if (typeCode == kFileTypeUnknown) return fail(Tr(kUnrecognizedType).arg(FileNameOnly(fileName)));
   if (typeCode != kFileTypeGif) {
@@ -160,8 +166,7 @@ int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bit
     imgX->SetMemoryLimit(0);
     if ((code & 0xFFFF) != 0) {
       imgX->ClearImage(0);
-      // A valid picture too large for the memory is not a corrupt one.
-      return fail(code == TXpress::kTooLarge ? tooLargeError : loadError);
+      return fail(code == TXpress::kTooLarge ? TooLargeText(fileName, imgX->TooLargeSize()) : loadError);
     }
     // A photo's bitmap is hundreds of megabytes: every pass over it runs aside, and the control
     // lets its picture go before the bitmap is made, as the memory budget counts on.
@@ -177,7 +182,7 @@ int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bit
       ok = PackedDibToBitmap(dib, bitmap, alpha, &tooLarge);
       dib = QByteArray();
     });
-    return ok ? kImportBitmap : fail(tooLarge ? tooLargeError : loadError);
+    return ok ? kImportBitmap : fail(tooLarge.isValid() ? TooLargeText(fileName, tooLarge) : loadError);
   }
 
   QString reason;
@@ -208,12 +213,32 @@ int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage
     int index = host.InsertPosition();
     if (index == -1) return kImportFailed;
     BusyScope busy;
+    TDocuments& documents = host.Documents();
+    TWriteBatch batch(documents);
+    // The dropped animation goes in as one edit: one undo takes all of its frames back, and the
+    // user's earlier steps stay in the history.
+    const TMDIChild* target = documents.Active();
+    const TUndoGroup group(documents, std::numeric_limits<int>::max(), Tr(undo_captions::kDragAndDropImage),
+                           target ? std::max(0, target->CurrentFrame) : 0);
+    if (!group.Recorded()) return kImportFailed;
+    // Each frame as the dropped animation shows it there: an optimised GIF's frames hold only what
+    // changed since the one before.
+    gif::TGIFCompositor screen(gifImage, Settings().FrameBackColor);
+    // The question about a screen larger than the animation's is asked once: when its answer cut
+    // the first frame, the others are cut alike.
+    QSize cut;
     StepProgress progress(gifImage.Images().GetCount(), Tr(frame_texts::kInsertingFrame));
     for (int i = 0; i < gifImage.Images().GetCount(); progress.Step(++i)) {
       if (gifImage.Images().GetFrame(i)->IsEmpty()) continue;
-      bitmap = FramePicture(gifImage, i);
+      bitmap = cut.isValid() ? CroppedBitmap(screen.Render(i), cut.width(), cut.height()) : screen.Render(i);
       if (bitmap.Empty()) return kImportFailed;
-      if (host.InsertBitmapFrame(bitmap, index, Tr(undo_captions::kDragAndDropImage)) == -1) return kImportFailed;
+      const int inserted = host.InsertBitmapFrame(bitmap, index, Tr(undo_captions::kDragAndDropImage));
+      if (inserted == -1) return kImportFailed;
+      if (!cut.isValid()) {
+        const gif::TGIFSubImage& frame = *SharedImage()->Images().GetFrame(inserted);
+        if (frame.GetWidth() < bitmap.Width() || frame.GetHeight() < bitmap.Height())
+          cut = QSize(frame.GetWidth(), frame.GetHeight());
+      }
       ++index;
     }
     host.ActiveDocumentChanged();

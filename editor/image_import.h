@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 class TXpress;
 
 namespace movinta::editor {
+
+class TDocuments;
 
 // Results of ImportImageFile and AskDropImageAction.
 inline constexpr int kImportBitmap = 0;       // the bitmap holds the image
@@ -38,6 +41,8 @@ public:
   // Writes the active document's working copy after frames went in.
   virtual void ActiveDocumentChanged() = 0;
   virtual TXpress* Imaging() = 0;
+  // The open documents, whose history takes the added frames as one edit.
+  virtual TDocuments& Documents() = 0;
 };
 
 // Reads the file by its type code. Never shows a message: on -1, error holds the text to show
@@ -45,7 +50,8 @@ public:
 int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bitmap, std::uint8_t typeCode,
                     bool asBitmapOnly, QString* error);
 // Asks whether the GIF's frames go into the current animation or start a new one (a remembered
-// answer is used without asking) and does it.
+// answer is used without asking) and does it. Included, each frame goes in as the GIF shows it
+// there (on its screen, over what the frames before it left), and the whole drop is one edit.
 int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage& gifImage, gif::Bitmap& bitmap,
                        const QString& fileName);
 
@@ -55,10 +61,11 @@ int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage
 // colour); pictures without one keep their pixels. False when it holds nothing.
 bool PictureToBitmap(const QImage& picture, gif::Bitmap& bitmap);
 
-// A packed device-independent bitmap (info header, colour table, rows) as a bitmap; false when the
-// bytes do not hold one, or when the picture is past the frame limit or the memory budget (then
-// `tooLarge`, when given, is set). With alpha, the fourth byte of each 32-bit pixel is its opacity
-// and the picture is laid over the backdrop of transparent frames; without it, those bytes mean nothing.
-bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha = false, bool* tooLarge = nullptr);
+// A packed device-independent bitmap (info header, colour table, rows bottom up, or top down under a
+// negative height) as a bitmap; false when the bytes do not hold one, or when the picture is past the
+// frame limit or the memory budget (then `tooLarge`, when given, takes its size). With alpha, the
+// fourth byte of each 32-bit pixel is its opacity and the picture is laid over the backdrop of
+// transparent frames; without it, those bytes mean nothing.
+bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha = false, QSize* tooLarge = nullptr);
 
 }  // namespace movinta::editor

@@ -81,7 +81,7 @@ public:
   explicit TfrmMain(const MainWindowOptions& options, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  TDocuments& Documents() { return documents_; }
+  TDocuments& Documents() override { return documents_; }
   // File ▸ Import ▸ AVI Animation and File ▸ Export ▸ As AVI Animation.
   TAviCommands& AviCommands() { return *aviCommands_; }
   QMdiArea* MdiArea() const { return mdi_; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,6 +43,14 @@ constexpr std::int64_t kMaxSide = 65535;
 // Large enough for any frame the editor makes, small enough that a forged header cannot
 // make the reader claim gigabytes.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+
+// The library's limits hold for the whole process. Reads and resizes run under them together; a
+// picture they refused is measured past them alone (MeasurePastLimits), so that nothing else is
+// read meanwhile without them.
+std::shared_mutex& LimitsLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
 
 void EnsureMagick() {
   static std::once_flag once;
@@ -125,6 +134,52 @@ int BitmapBitsPerPixel(const std::vector<unsigned char>& b) {
   return b.size() < at + 2 ? 0 : b[at] | b[at + 1] << 8;
 }
 
+// How a picture of this coder is read: its first image only; with minSide, JPEG decodes at 1/2,
+// 1/4 or 1/8 of its size where the picture keeps that many pixels on a side.
+ImageInfo* MakeInfo(const std::string& coder, int minSide) {
+  ImageInfo* info = CloneImageInfo(nullptr);
+  std::snprintf(info->magick, sizeof info->magick, "%s", coder.c_str());
+  std::snprintf(info->filename, sizeof info->filename, "%s:", coder.c_str());
+  info->affirm = MagickTrue;
+  info->subimage = 0;
+  info->subrange = 1;
+  if (minSide > 0) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%dx%d", minSide, minSide);
+    CloneString(&info->size, size);
+  }
+  return info;
+}
+
+// The size a picture declares, read without the limits (most readers stop after the header when
+// only measuring). Width and height stay 0 when even that fails.
+void MeasurePastLimits(const std::vector<unsigned char>& bytes, const std::string& coder, int& width,
+                       int& height) {
+  const std::unique_lock alone(LimitsLock());
+  const std::int64_t pixels = GetMagickResourceLimit(PixelsResource);
+  const std::int64_t widest = GetMagickResourceLimit(WidthResource);
+  const std::int64_t highest = GetMagickResourceLimit(HeightResource);
+  constexpr std::int64_t kHeaderMost = std::int64_t{1} << 31;
+  SetMagickResourceLimit(PixelsResource, kHeaderMost * kHeaderMost);
+  SetMagickResourceLimit(WidthResource, kHeaderMost);
+  SetMagickResourceLimit(HeightResource, kHeaderMost);
+  ExceptionInfo exception;
+  GetExceptionInfo(&exception);
+  ImageInfo* info = MakeInfo(coder, 0);
+  ::Image* pinged = PingBlob(info, bytes.data(), bytes.size(), &exception);
+  DestroyImageInfo(info);
+  DestroyExceptionInfo(&exception);
+  SetMagickResourceLimit(PixelsResource, pixels);
+  SetMagickResourceLimit(WidthResource, widest);
+  SetMagickResourceLimit(HeightResource, highest);
+  if (pinged == nullptr) return;
+  if (pinged->columns <= 0x7FFFFFFF && pinged->rows <= 0x7FFFFFFF) {
+    width = static_cast<int>(pinged->columns);
+    height = static_cast<int>(pinged->rows);
+  }
+  DestroyImageList(pinged);
+}
+
 }  // namespace
 
 bool ImagingCanReadExtension(std::string_view extension) {
@@ -189,6 +244,7 @@ std::uint16_t ImagingControl::DoLoad(const std::string& fileName, int minSide) {
   OneMagickThreadHere();
   Clear();
   fileName_ = fileName;
+  tooLargeWidth_ = tooLargeHeight_ = 0;
   const FormatEntry* format = FindFormat(ExtensionOf(fileName));
   if (format == nullptr || !CoderReadable(format->coder)) return error_ = kImagingUnsupportedFormat;
 
@@ -213,37 +269,32 @@ std::uint16_t ImagingControl::DoLoad(const std::string& fileName, int minSide) {
     coder = sniffed;
   }
 
-  auto makeInfo = [&](bool reduce) {
-    ImageInfo* info = CloneImageInfo(nullptr);
-    std::snprintf(info->magick, sizeof info->magick, "%s", coder.c_str());
-    std::snprintf(info->filename, sizeof info->filename, "%s:", coder.c_str());
-    info->affirm = MagickTrue;
-    info->subimage = 0;
-    info->subrange = 1;
-    // JPEG decodes at 1/2, 1/4 or 1/8 of its size when asked for a smaller picture.
-    if (reduce) {
-      char size[64];
-      std::snprintf(size, sizeof size, "%dx%d", minSide, minSide);
-      CloneString(&info->size, size);
-    }
-    return info;
-  };
   auto decode = [&](bool reduce) {
-    ImageInfo* info = makeInfo(reduce);
+    ImageInfo* info = MakeInfo(coder, reduce ? minSide : 0);
     ::Image* decoded = BlobToImage(info, bytes.data(), bytes.size(), &exception);
     DestroyImageInfo(info);
     return decoded;
   };
+  // A picture past a limit is too large, never corrupt: the user is told so with its size.
+  auto tooLarge = [&](int width, int height) {
+    DestroyExceptionInfo(&exception);
+    tooLargeWidth_ = width;
+    tooLargeHeight_ = height;
+    return error_ = kImagingTooLarge;
+  };
+  std::shared_lock limits(LimitsLock());
   if (memoryLimit_ > 0) {
     // The size alone first: the decoder's pixels and the packed bitmap made from them.
-    ImageInfo* info = makeInfo(false);
+    ImageInfo* info = MakeInfo(coder, 0);
     ::Image* pinged = PingBlob(info, bytes.data(), bytes.size(), &exception);
     DestroyImageInfo(info);
-    const std::uint64_t pixels = pinged ? std::uint64_t(pinged->columns) * std::uint64_t(pinged->rows) : 0;
+    const int width = pinged ? static_cast<int>(pinged->columns) : 0;
+    const int height = pinged ? static_cast<int>(pinged->rows) : 0;
     if (pinged != nullptr) DestroyImageList(pinged);
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     if (pixels > memoryLimit_ / (sizeof(PixelPacket) + 4)) {
-      DestroyExceptionInfo(&exception);
-      return error_ = kImagingTooLarge;
+      limits.unlock();
+      return tooLarge(width, height);
     }
     DestroyExceptionInfo(&exception);
     GetExceptionInfo(&exception);
@@ -258,13 +309,22 @@ std::uint16_t ImagingControl::DoLoad(const std::string& fileName, int minSide) {
     DestroyImageList(image);
     image = decode(false);
   }
+  limits.unlock();
   const bool failed = image == nullptr || exception.severity >= ErrorException ||
                       image->columns == 0 || image->rows == 0;
-  DestroyExceptionInfo(&exception);
   if (failed) {
     if (image != nullptr) DestroyImageList(image);
+    // Readers tell a limit in their own ways (the PNG reader as its own error): the picture's
+    // declared size decides.
+    int width = 0, height = 0;
+    MeasurePastLimits(bytes, coder, width, height);
+    if (exception.severity == ResourceLimitError || width > kMaxSide || height > kMaxSide ||
+        std::int64_t{width} * height > kMaxPixels)
+      return tooLarge(width, height);
+    DestroyExceptionInfo(&exception);
     return error_ = kImagingDecodeFailed;
   }
+  DestroyExceptionInfo(&exception);
   if (image->next != nullptr) DestroyImageList(SplitImageList(image));
   if (image->colorspace != RGBColorspace) TransformColorspace(image, RGBColorspace);
   // Writers put an alpha mask into the version-5 header of 24-bit bitmaps too; such a
@@ -288,6 +348,7 @@ std::uint16_t ImagingControl::Resize(int width, int height) {
   if (!image_) return error_ = kImagingNoImage;
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return error_ = kImagingBadSize;
   OneMagickThreadHere();
+  const std::shared_lock limits(LimitsLock());
   ExceptionInfo exception;
   GetExceptionInfo(&exception);
   ::Image* resized = ResizeImage(image_->image, static_cast<unsigned long>(width),

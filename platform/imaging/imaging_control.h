@@ -19,7 +19,7 @@ enum ImagingError : std::uint16_t {
   kImagingDecodeFailed = 3,     // corrupt or truncated data, or an image too large to hold
   kImagingNoImage = 4,          // an operation that needs a loaded image found none
   kImagingBadSize = 5,          // a resize to a width or height below 1
-  kImagingTooLarge = 6,         // the picture would take more memory than the limit allows
+  kImagingTooLarge = 6,         // the picture is past the memory limit or the library's size limits
 };
 
 // True when files with this extension ("png", ".PNG") can be loaded on this machine: the
@@ -45,6 +45,10 @@ public:
   // tell the decoded size, OriginalWidth and OriginalHeight the file's.
   std::uint16_t LoadReduced(const std::string& fileName, int minSide);
   std::uint16_t ErrorCode() const { return error_; }
+  // The size of the picture the last load refused as too large (kImagingTooLarge); 0 after any
+  // other result, or when not even its header could be read.
+  int TooLargeWidth() const { return tooLargeWidth_; }
+  int TooLargeHeight() const { return tooLargeHeight_; }
   // Bytes a load may take (0: no limit): the decoder's own pixels and the packed bitmap handed
   // out. A picture past it is refused (kImagingTooLarge) from its size alone, before decoding.
   void SetMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
@@ -79,6 +83,8 @@ private:
   Image* image_ = nullptr;
   std::uint16_t error_ = kImagingOk;
   std::uint64_t memoryLimit_ = 0;
+  int tooLargeWidth_ = 0;
+  int tooLargeHeight_ = 0;
   std::string fileName_;
 };
 

@@ -94,6 +94,25 @@ private:
   int interval_;
 };
 
+// Answers the question about a picture larger than the animation, for the scope: cut the picture
+// (trim) or fit the animation to it; counts the asking.
+class OversizeAnswers : public IEditDialogs {
+public:
+  explicit OversizeAnswers(bool trim) : trim_(trim) { previous_ = SetEditDialogs(this); }
+  ~OversizeAnswers() override { SetEditDialogs(previous_); }
+  OversizeAnswers(const OversizeAnswers&) = delete;
+  OversizeAnswers& operator=(const OversizeAnswers&) = delete;
+  std::optional<bool> AskOversize() override {
+    ++Asked;
+    return trim_;
+  }
+  int Asked = 0;
+
+private:
+  bool trim_;
+  IEditDialogs* previous_;
+};
+
 class AppTest : public ::testing::Test {
 protected:
   void TearDown() override { CloseMain(); }

@@ -7,6 +7,7 @@
 #include "editor/model/string_tables.h"
 #include "editor/model/text_helpers.h"
 #include "editor/qt_services.h"
+#include "gif/render/compositor.h"
 #include "gif/threads.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -705,23 +707,23 @@ TEST_F(AppTest, TheDropQuestionIsAnsweredInItsBoxRememberedWhenTickedAndItsFrame
       EXPECT_EQ(ReadSettingInt(QStringLiteral("Settings"), QStringLiteral("DropImageDefault"), 0),
                 stored[c.Stored]);
       if (c.Frames == 6) {
-        // The sprite's frames follow the selected one, each at its own size, transparent
-        // pixels over the backdrop and the rest in their own colours.
+        // The sprite's frames follow the selected one, each as the sprite shows it there: on its
+        // screen, over what the frames before left, with the backdrop where none has drawn.
+        gif::TGIFCompositor screen(*source, kBackdrop);
         for (int k = 0; k < 3; ++k) {
-          gif::TGIFSubImage& from = *source->Images().GetFrame(k);
+          const gif::Bitmap& shown = screen.Render(k);
           gif::TGIFSubImage& to = *image.Images().GetFrame(1 + k);
-          ASSERT_EQ(to.GetWidth(), from.GetWidth()) << k;
-          ASSERT_EQ(to.GetHeight(), from.GetHeight()) << k;
+          ASSERT_EQ(to.GetWidth(), 12) << k;
+          ASSERT_EQ(to.GetHeight(), 10) << k;
           int overBackdrop = 0;
-          for (int y = 0; y < from.GetHeight(); ++y)
-            for (int x = 0; x < from.GetWidth(); ++x) {
-              const std::size_t at = static_cast<std::size_t>(y) * from.GetWidth() + x;
-              const bool clear = from.Transparent() && from.Data()[at] == kSpriteTransparent;
-              overBackdrop += clear ? 1 : 0;
-              const gif::TColor want = clear ? kBackdrop : from.GetActiveColorMap().GetColor(from.Data()[at]);
-              ASSERT_EQ(to.GetActiveColorMap().GetColor(to.Data()[at]), want) << k << ": " << x << "," << y;
+          for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+              overBackdrop += shown.PixelColor(x, y) == kBackdrop ? 1 : 0;
+              ASSERT_EQ(to.GetActiveColorMap().GetColor(to.Data()[static_cast<std::size_t>(y) * 12 + x]),
+                        shown.PixelColor(x, y))
+                  << k << ": " << x << "," << y;
             }
-          EXPECT_EQ(overBackdrop > 0, k < 2) << k;
+          EXPECT_GT(overBackdrop, 0) << k;
         }
       }
       if (c.Stored != 0) {
@@ -743,6 +745,128 @@ TEST_F(AppTest, TheDropQuestionIsAnsweredInItsBoxRememberedWhenTickedAndItsFrame
       }
     }
     Settings().FrameBackColor = previous;
+    CloseMain();
+  }
+}
+
+// What FFmpeg shows of each frame of a GIF, as 0x00BBGGRR pixels row by row; where nothing was drawn
+// yet, the backdrop. Empty when FFmpeg is not there or fails.
+std::vector<std::vector<gif::TColor>> FramesAsFFmpegShowsThem(const QString& path, int width, int height,
+                                                             gif::TColor backdrop) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                          QStringLiteral("-i"), path, QStringLiteral("-fps_mode"),
+                                          QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                                          QStringLiteral("-pix_fmt"), QStringLiteral("rgba"), QStringLiteral("-")});
+  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return {};
+  const QByteArray rgba = ffmpeg.readAllStandardOutput();
+  const qsizetype frameBytes = qsizetype(width) * height * 4;
+  std::vector<std::vector<gif::TColor>> frames;
+  for (qsizetype at = 0; at + frameBytes <= rgba.size(); at += frameBytes) {
+    std::vector<gif::TColor>& frame = frames.emplace_back();
+    for (qsizetype i = at; i < at + frameBytes; i += 4) {
+      const auto* p = reinterpret_cast<const uchar*>(rgba.constData() + i);
+      frame.push_back(p[3] == 0 ? backdrop : gif::TColor{p[0]} | gif::TColor{p[1]} << 8 | gif::TColor{p[2]} << 16);
+    }
+  }
+  return frames;
+}
+
+// A 48 x 32 clip of seconds at 10 frames a second in 16 colours, as FFmpeg writes a GIF: each frame
+// after the first only the rectangle that changed.
+bool FFmpegClip(const QString& path, int seconds) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), QStringLiteral("testsrc=size=48x32:rate=10:duration=%1").arg(seconds),
+                QStringLiteral("-vf"),
+                QStringLiteral("split[a][b];[a]palettegen=max_colors=16[p];[b][p]paletteuse=dither=none"),
+                QStringLiteral("-y"), path});
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+// A long clip as FFmpeg writes it, each frame after the first only the rectangle that changed, is
+// dropped on an animation with Include: every frame goes in as the clip shows it there, and one undo
+// takes the whole drop back, leaving the user's earlier edit in the history.
+TEST_F(AppTest, AManyFrameOptimisedGifDroppedWithIncludeComesInAsShownAndOneUndoTakesItBack) {
+  const QString clip = Path(QStringLiteral("clip.gif"));
+  ASSERT_TRUE(FFmpegClip(clip, 6));
+  const std::unique_ptr<TGIFImage> source = ReadGifFile(clip);
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->Images().GetCount(), 60);
+  ASSERT_LT(source->Images().GetFrame(1)->GetHeight(), 32) << "FFmpeg wrote whole frames";
+  constexpr gif::TColor kBackdrop = 0xE0A040;
+  const auto shown = FramesAsFFmpegShowsThem(clip, 48, 32, kBackdrop);
+  ASSERT_EQ(shown.size(), 60u);
+
+  const QString base = Path(QStringLiteral("base.gif"));
+  testing::WriteAnimation(*testing::MakeAnimation(3, 48, 32), base);
+  WriteSetting(QStringLiteral("Settings"), QStringLiteral("DropImageDefault"), QString(), true, 0);
+  TfrmMain& main = OpenMain();
+  const gif::TColor previous = Settings().FrameBackColor;
+  Settings().FrameBackColor = kBackdrop;
+  RealMessageBoxes boxes(&main);
+  TMDIChild* d = main.OpenFile(base);
+  ASSERT_TRUE(d);
+  ASSERT_GE(d->History.Capacity(), 1);
+  ASSERT_LT(d->History.Capacity(), 60) << "the drop should be longer than the history";
+  // An earlier edit, which the drop must not push out of the history.
+  main.SetSelectedFrame(1);
+  main.FrameCommands().ApplyDelayToSelection(77);
+  const QString earlier = d->UndoCaption();
+  const std::vector<std::uint8_t> before = SharedImage()->SaveToMemory();
+  {
+    BoxAnswerer answer(QStringLiteral("&Include"), false);
+    ASSERT_NO_FATAL_FAILURE(DropThumbnail(main.WindowFor(d), clip));
+    EXPECT_EQ(answer.Asked, 1);
+    EXPECT_TRUE(answer.Others.isEmpty()) << answer.Others.join(QLatin1Char('\n')).toStdString();
+  }
+  TGIFImage& image = *SharedImage();
+  ASSERT_EQ(image.Images().GetCount(), 63);
+  for (int k = 0; k < 60; ++k) {
+    gif::TGIFSubImage& frame = *image.Images().GetFrame(2 + k);
+    ASSERT_EQ(frame.GetWidth(), 48) << k;
+    ASSERT_EQ(frame.GetHeight(), 32) << k;
+    EXPECT_EQ(GetFrameDelay(image, 2 + k), Settings().DefaultDelay) << k;
+    int wrong = 0;
+    for (int at = 0; at < 48 * 32; ++at)
+      wrong += frame.GetActiveColorMap().GetColor(frame.Data()[at]) != shown[static_cast<std::size_t>(k)][at] ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << "frame " << k;
+  }
+  EXPECT_EQ(d->UndoCaption(), QStringLiteral("&Undo Drag and Drop Image"));
+
+  main.EditUndo->trigger();
+  EXPECT_EQ(SharedImage()->Images().GetCount(), 3);
+  EXPECT_EQ(SharedImage()->SaveToMemory(), before);
+  EXPECT_EQ(d->UndoCaption(), earlier);
+  Settings().FrameBackColor = previous;
+}
+
+// Dropped on a smaller animation, a clip asks once whether its frames are cut or the animation
+// grows, and every frame follows the answer.
+TEST_F(AppTest, AClipDroppedOnASmallerAnimationAsksOnceAboutItsSize) {
+  const QString clip = Path(QStringLiteral("clip.gif"));
+  ASSERT_TRUE(FFmpegClip(clip, 1));
+  const QString base = Path(QStringLiteral("small.gif"));
+  testing::WriteAnimation(*testing::MakeAnimation(2, 20, 12), base);
+  WriteSetting(QStringLiteral("Settings"), QStringLiteral("DropImageDefault"), QString(), true, mrYes);
+  for (const bool trim : {true, false}) {
+    SCOPED_TRACE(trim ? "cut" : "grow");
+    testing::OversizeAnswers dialogs(trim);
+    TfrmMain& main = OpenMain();
+    TMDIChild* d = main.OpenFile(base);
+    ASSERT_TRUE(d);
+    main.SetSelectedFrame(1);  // the clip's frames go in after the last
+    ASSERT_NO_FATAL_FAILURE(DropThumbnail(main.WindowFor(d), clip));
+    EXPECT_EQ(dialogs.Asked, 1);
+    TGIFImage& image = *SharedImage();
+    ASSERT_EQ(image.Images().GetCount(), 12);
+    EXPECT_EQ(image.GetWidth(), trim ? 20 : 48);
+    for (int k = 2; k < 12; ++k) {
+      EXPECT_EQ(image.Images().GetFrame(k)->GetWidth(), trim ? 20 : 48) << k;
+      EXPECT_EQ(image.Images().GetFrame(k)->GetHeight(), trim ? 12 : 32) << k;
+    }
+    EXPECT_TRUE(messages_.Shown.empty());
     CloseMain();
   }
 }

@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProcess>
@@ -339,9 +341,10 @@ TEST_F(AppTest, AGifImportedIntoAnOpenDocumentFollowsTheRememberedAnswer) {
 }
 
 // A bottom-up BMP of width x height at bits per pixel: indexed ones with a table of the given
-// colours (which may be shorter than the bits allow), 24-bit ones with colour(x, y) itself.
+// colours (which may be shorter than the bits allow), 24-bit ones with colour(x, y) itself. Top
+// down, its height is negative and its rows run from the top.
 QByteArray Bmp(int width, int height, int bits, const std::vector<gif::TColor>& table,
-               const std::function<gif::TColor(int, int)>& pixel) {
+               const std::function<gif::TColor(int, int)>& pixel, bool topDown = false) {
   const int stride = ((width * bits + 31) / 32) * 4;
   const int tableBytes = bits <= 8 ? static_cast<int>(table.size()) * 4 : 0;
   QByteArray out(14 + 40 + tableBytes + stride * height, '\0');
@@ -353,7 +356,7 @@ QByteArray Bmp(int width, int height, int bits, const std::vector<gif::TColor>& 
   uchar* h = p + 14;
   qToLittleEndian<quint32>(40, h);
   qToLittleEndian<qint32>(width, h + 4);
-  qToLittleEndian<qint32>(height, h + 8);
+  qToLittleEndian<qint32>(topDown ? -height : height, h + 8);
   qToLittleEndian<quint16>(1, h + 12);
   qToLittleEndian<quint16>(static_cast<quint16>(bits), h + 14);
   if (bits <= 8) qToLittleEndian<quint32>(static_cast<quint32>(table.size()), h + 32);
@@ -365,17 +368,18 @@ QByteArray Bmp(int width, int height, int bits, const std::vector<gif::TColor>& 
   }
   uchar* rows = colours + tableBytes;
   for (int y = 0; y < height; ++y) {
-    uchar* row = rows + static_cast<std::ptrdiff_t>(height - 1 - y) * stride;
+    uchar* row = rows + static_cast<std::ptrdiff_t>(topDown ? y : height - 1 - y) * stride;
     for (int x = 0; x < width; ++x) {
       const gif::TColor v = pixel(x, y);
       switch (bits) {
         case 1: row[x / 8] |= static_cast<uchar>((v & 1) << (7 - x % 8)); break;
         case 4: row[x / 2] |= static_cast<uchar>((v & 15) << (x % 2 ? 0 : 4)); break;
         case 8: row[x] = static_cast<uchar>(v); break;
-        case 32:  // the fourth byte left 0, as writers of plain 32-bit bitmaps do
+        case 32:  // the fourth byte as given: writers of plain 32-bit bitmaps leave it 0
           row[x * 4] = static_cast<uchar>(v >> 16);
           row[x * 4 + 1] = static_cast<uchar>(v >> 8);
           row[x * 4 + 2] = static_cast<uchar>(v);
+          row[x * 4 + 3] = static_cast<uchar>(v >> 24);
           break;
         default:
           row[x * 3] = static_cast<uchar>(v >> 16);
@@ -461,21 +465,6 @@ TEST_F(AppTest, PicturesWithAnAlphaChannelBecomeFramesOverTheBackdropAndOthersKe
   }
 }
 
-// Answers the oversize question by fitting the animation to the picture, and counts the asking.
-class FittingDialogs : public IEditDialogs {
-public:
-  FittingDialogs() { previous_ = SetEditDialogs(this); }
-  ~FittingDialogs() override { SetEditDialogs(previous_); }
-  std::optional<bool> AskOversize() override {
-    ++Asked;
-    return false;
-  }
-  int Asked = 0;
-
-private:
-  IEditDialogs* previous_;
-};
-
 TEST_F(AppTest, PicturesOpenedOrDroppedOntoAnAnimationAskAndUndoToTheOriginal) {
   const QString gif = Path(QStringLiteral("real.gif"));
   testing::WriteAnimation(*testing::MakeRealisticAnimation(), gif);
@@ -500,7 +489,7 @@ TEST_F(AppTest, PicturesOpenedOrDroppedOntoAnAnimationAskAndUndoToTheOriginal) {
                         {"drop two pictures", {small, large}, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    FittingDialogs dialogs;
+    testing::OversizeAnswers dialogs(false);
     TfrmMain& main = OpenMain();
     TMDIChild* d = main.OpenFile(gif);
     ASSERT_TRUE(d);
@@ -537,6 +526,144 @@ TEST_F(AppTest, PicturesOpenedOrDroppedOntoAnAnimationAskAndUndoToTheOriginal) {
     EXPECT_EQ(testing::Tables(*SharedImage()), tables);
     EXPECT_EQ(SharedImage()->SaveToMemory(), bytes);
     EXPECT_TRUE(messages_.Shown.empty());
+    CloseMain();
+  }
+}
+
+// The same bitmap as a 32-bit BMP whose header declares an alpha mask (a version-4 header), the
+// fourth byte of each pixel its opacity.
+QByteArray BmpWithAlpha(const QByteArray& plain) {
+  constexpr int kV4 = 108;
+  const auto* from = reinterpret_cast<const uchar*>(plain.constData());
+  const quint32 rowsAt = qFromLittleEndian<quint32>(from + 10);
+  QByteArray out = plain.left(14 + 40) + QByteArray(kV4 - 40, '\0') + plain.mid(rowsAt);
+  auto* p = reinterpret_cast<uchar*>(out.data());
+  qToLittleEndian<quint32>(static_cast<quint32>(out.size()), p + 2);
+  qToLittleEndian<quint32>(14 + kV4, p + 10);
+  qToLittleEndian<quint32>(kV4, p + 14);
+  qToLittleEndian<quint32>(3, p + 14 + 16);  // bit fields
+  const quint32 masks[] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+  for (int i = 0; i < 4; ++i) qToLittleEndian<quint32>(masks[i], p + 14 + 40 + 4 * i);
+  return out;
+}
+
+// Each pixel of the only frame of the document open now.
+std::vector<gif::TColor> OnlyFramePixels() {
+  TGIFImage& image = *SharedImage();
+  std::vector<gif::TColor> out;
+  if (image.Images().GetCount() != 1) return out;
+  gif::TGIFSubImage& f = *image.Images().GetFrame(0);
+  for (int y = 0; y < f.GetHeight(); ++y)
+    for (int x = 0; x < f.GetWidth(); ++x) out.push_back(PixelOfFrame(image, 0, x, y));
+  return out;
+}
+
+// Rows may run top down (a negative height): such a bitmap and its bottom-up twin open as the same
+// frame, indexed or with alpha, and so do the packed bitmaps the imaging control and the clipboard
+// hand over.
+TEST_F(AppTest, ATopDownBitmapAndItsBottomUpTwinGiveTheSameFrame) {
+  constexpr gif::TColor kBackdrop = 0xE0A040;  // 0x00BBGGRR
+  const std::vector<gif::TColor> table = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
+  auto index = [](int x, int y) { return static_cast<gif::TColor>((x + 2 * y) % 6); };
+  // Opaque colours on the left, clear on the right, the top row yellow: upside down shows.
+  auto withAlpha = [&](int x, int y) { return x < 4 ? 0xFF000000u | (y == 0 ? 0x00FFFFu : table[index(x, y)]) : 0u; };
+  std::vector<gif::TColor> shownWithAlpha;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) shownWithAlpha.push_back(x < 4 ? withAlpha(x, y) & 0xFFFFFFu : kBackdrop);
+  std::vector<gif::TColor> shownIndexed;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) shownIndexed.push_back(table[index(x, y)]);
+  struct Case {
+    const char* Name;
+    std::function<QByteArray(bool topDown)> File;
+    const std::vector<gif::TColor>& Shown;
+  };
+  const Case cases[] = {
+      {"8-bit", [&](bool topDown) { return Bmp(7, 5, 8, table, index, topDown); }, shownIndexed},
+      {"32-bit with alpha",
+       [&](bool topDown) { return BmpWithAlpha(Bmp(7, 5, 32, {}, withAlpha, topDown)); }, shownWithAlpha},
+  };
+  const gif::TColor previous = Settings().FrameBackColor;
+  for (const Case& c : cases) {
+    for (const bool topDown : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (topDown ? ", top down" : ", bottom up"));
+      const QString file = Path(QStringLiteral("twin.bmp"));
+      testing::WriteBytes(file, c.File(topDown));
+      TfrmMain& main = OpenMain();
+      Settings().FrameBackColor = kBackdrop;
+      main.OpenFileByType(file);
+      EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0].Text.toStdString();
+      messages_.Shown.clear();
+      ASSERT_EQ(main.Documents().Count(), 1);
+      EXPECT_EQ(OnlyFramePixels(), c.Shown);
+      CloseMain();
+    }
+  }
+  // The packed bitmap of the imaging control and the clipboard: the file's bytes after its header.
+  Settings().FrameBackColor = kBackdrop;
+  for (const bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "packed, top down" : "packed, bottom up");
+    const QByteArray dib = Bmp(7, 5, 32, {}, withAlpha, topDown).mid(14);
+    gif::Bitmap bitmap;
+    ASSERT_TRUE(PackedDibToBitmap(dib, bitmap, true));
+    std::vector<gif::TColor> pixels;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = 0; x < bitmap.Width(); ++x) pixels.push_back(bitmap.PixelColor(x, y));
+    EXPECT_EQ(pixels, shownWithAlpha);
+  }
+  Settings().FrameBackColor = previous;
+}
+
+// A valid picture past a limit is told too large with its size, never corrupt: a PNG past the
+// imaging library's pixel limit, and a bitmap past the frame limit, either way up.
+TEST_F(AppTest, APicturePastALimitIsToldTooLargeWithItsSize) {
+  const QString png = Path(QStringLiteral("big.png"));
+  {
+    QImage picture(9000, 9000, QImage::Format_Mono);
+    ASSERT_FALSE(picture.isNull());
+    picture.fill(0);
+    ASSERT_TRUE(picture.save(png, "PNG"));
+  }
+  const QString bottomUp = Path(QStringLiteral("wide.bmp"));
+  const QString topDown = Path(QStringLiteral("wide_top.bmp"));
+  const auto grey = [](int, int) { return 0x808080u; };
+  testing::WriteBytes(bottomUp, Bmp(50, 40, 24, {}, grey));
+  testing::WriteBytes(topDown, Bmp(50, 40, 24, {}, grey, true));
+  struct Case {
+    QString File;
+    std::uint64_t MaxFramePixels;  // 0: as it is
+    QString Size;
+  };
+  const Case cases[] = {{png, 0, QStringLiteral("9000 x 9000")},
+                        {bottomUp, 50 * 40 - 1, QStringLiteral("50 x 40")},
+                        {topDown, 50 * 40 - 1, QStringLiteral("50 x 40")}};
+  const QString base = Gif(QStringLiteral("base.gif"), 2);
+  const std::uint64_t frameLimit = gif::GIFDefaults().MaxFramePixels;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File.toStdString());
+    const QString told = QStringLiteral("Error loading %1! The picture is too large: %2 pixels.").arg(c.File, c.Size);
+    if (c.MaxFramePixels) gif::GIFDefaults().MaxFramePixels = c.MaxFramePixels;
+    TfrmMain& main = OpenMain();
+    // Opened by type, as a new animation.
+    main.OpenFileByType(c.File);
+    EXPECT_EQ(main.Documents().Count(), 0);
+    ASSERT_EQ(messages_.Shown.size(), 1u);
+    EXPECT_EQ(messages_.Shown[0].Text, told);
+    messages_.Shown.clear();
+    // Added as a frame from the menu.
+    ASSERT_TRUE(main.OpenFile(base));
+    main.ChooseOpenFiles = [&](const QString&, const QString&) { return QStringList{c.File}; };
+    QAction* add = nullptr;
+    for (QAction* menu : main.menuBar()->actions())
+      for (QAction* a : menu->menu() ? menu->menu()->actions() : QList<QAction*>())
+        if (a->text() == QStringLiteral("&Add Frame...")) add = a;
+    ASSERT_TRUE(add);
+    add->trigger();
+    gif::GIFDefaults().MaxFramePixels = frameLimit;
+    EXPECT_EQ(SharedImage()->Images().GetCount(), 2);
+    ASSERT_EQ(messages_.Shown.size(), 1u);
+    EXPECT_EQ(messages_.Shown[0].Text, told);
+    messages_.Shown.clear();
     CloseMain();
   }
 }
@@ -589,9 +716,9 @@ TEST(PackedDibTest, PicturesOverQtsImageCapImportWithinTheBudget) {
 
   const std::uint64_t budget = gif::GIFDefaults().MemoryBudget;
   gif::GIFDefaults().MemoryBudget = 64u << 20;
-  bool tooLarge = false;
+  QSize tooLarge;
   EXPECT_FALSE(PackedDibToBitmap(dib, bitmap, false, &tooLarge));
-  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(tooLarge, QSize(w, h));
   gif::GIFDefaults().MemoryBudget = budget;
 }
 

@@ -250,8 +250,6 @@ TEST_F(ImagingControlTest, BadFilesGiveTheLoadErrorAndLeaveNoImage) {
       {Path("empty.bmp"), img::kImagingDecodeFailed},
       {Path("short.png"), img::kImagingDecodeFailed},
       {Path("lossless.jpg"), img::kImagingDecodeFailed},
-      {Path("huge.ppm"), img::kImagingDecodeFailed},
-      {Path("wide.ppm"), img::kImagingDecodeFailed},
       {Path("script.png"), img::kImagingUnsupportedFormat},
       {Path("picture.pic"), img::kImagingUnsupportedFormat},
       {Path("picture.ljp"), img::kImagingUnsupportedFormat},
@@ -279,6 +277,36 @@ TEST_F(ImagingControlTest, BadFilesGiveTheLoadErrorAndLeaveNoImage) {
   EXPECT_FALSE(fs::exists(Path("ran")));
 }
 
+// A picture past the library's limits (pixels, or a side) is too large, never corrupt, with or without
+// a memory limit, and the control tells its size; so is one whose pixels are not even there.
+TEST_F(ImagingControlTest, APicturePastTheLibrarysLimitsIsTooLargeWithItsSize) {
+  // A valid 9000 x 9000 PNG of one colour, a few hundred kilobytes.
+  ASSERT_TRUE(Run("ffmpeg -v error -f lavfi -i color=red:s=9000x9000 -frames:v 1 -pix_fmt pal8 -y '" +
+                  Path("big.png") + "'"));
+  Write("huge.ppm", "P6\n60000 60000\n255\n\x01\x02\x03");
+  Write("wide.ppm", "P6\n70000 1\n255\n\x01\x02\x03");
+  struct Case {
+    const char* Name;
+    int Width, Height;
+  };
+  for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{1} << 40}) {
+    for (const Case c : {Case{"big.png", 9000, 9000}, Case{"huge.ppm", 60000, 60000}, Case{"wide.ppm", 70000, 1}}) {
+      SCOPED_TRACE(std::string(c.Name) + (limit ? " with a memory limit" : ""));
+      ImagingControl control;
+      control.SetMemoryLimit(limit);
+      EXPECT_EQ(control.Load(Path(c.Name)), img::kImagingTooLarge);
+      EXPECT_FALSE(control.HasImage());
+      EXPECT_EQ(control.TooLargeWidth(), c.Width);
+      EXPECT_EQ(control.TooLargeHeight(), c.Height);
+      // The limits stay for the next picture.
+      EXPECT_EQ(control.Load(Path(c.Name)), img::kImagingTooLarge);
+      Write("small.ppm", std::string("P6\n2 1\n255\n\xFF\x00\x00\x00\xFF\x00", 17));
+      ASSERT_EQ(control.Load(Path("small.ppm")), img::kImagingOk);
+      EXPECT_EQ(control.TooLargeWidth(), 0);
+    }
+  }
+}
+
 // With a memory limit the size is read first: a picture past the limit is refused before any
 // pixel is decoded (the file's pixels are not even there), one inside it loads.
 TEST_F(ImagingControlTest, APicturePastTheMemoryLimitIsRefusedFromItsSize) {
@@ -288,6 +316,8 @@ TEST_F(ImagingControlTest, APicturePastTheMemoryLimitIsRefusedFromItsSize) {
   control.SetMemoryLimit(64u << 20);
   EXPECT_EQ(control.Load(Path("large.ppm")), img::kImagingTooLarge);
   EXPECT_FALSE(control.HasImage());
+  EXPECT_EQ(control.TooLargeWidth(), 4000);
+  EXPECT_EQ(control.TooLargeHeight(), 4000);
   ASSERT_EQ(control.Load(Path("small.ppm")), img::kImagingOk);
   EXPECT_EQ(control.Width(), 2);
   control.SetMemoryLimit(0);
