@@ -320,6 +320,9 @@ QWidget* TfrmWizards::BuildPage(int page) {
       l->addLayout(grid);
       lblDifference = NewLabel(panel, "lblDifference");
       l->addWidget(lblDifference);
+      lblLarger = NewLabel(panel, "lblLarger");
+      lblLarger->hide();
+      l->addWidget(lblLarger);
       break;
     }
   }
@@ -575,6 +578,7 @@ OptimizeChoice TfrmWizards::OptChoice() const {
 
 void TfrmWizards::EnterResults() {
   BusyScope busy;
+  lblLarger->hide();
   copy_ = std::make_unique<gif::TGIFImage>();
   gif::TGIFImage& image = *SharedImage();
   // Copying and optimising report their progress as the working image's own work does, in the
@@ -590,23 +594,32 @@ void TfrmWizards::EnterResults() {
     lblDifference->setText(QString());
     return;
   }
-  const double size = static_cast<double>(GetEncodedSize(*copy_));
-  lblOptimizedSize->setText(BytesText(size));
-  lblTotal->setText(SavedText(firstSize_, size));
+  optimizedSize_ = static_cast<double>(GetEncodedSize(*copy_));
+  lblOptimizedSize->setText(BytesText(optimizedSize_));
+  lblTotal->setText(SavedText(firstSize_, optimizedSize_));
   difference_ = CompareShown(image, *copy_);
   lblDifference->setText(DifferenceText(difference_));
+  if (ResultIsLarger(firstSize_, optimizedSize_)) {
+    lblLarger->setText(LargerResultText(optReplace->isChecked()));
+    lblLarger->show();
+  }
   cbBpsChange();
 }
 
 void TfrmWizards::cbBpsChange() {
   const QString rate = cbBps->currentText();
   lblDLTime->setText(DownloadTimeText(firstSize_, rate));
-  if (copy_) lblDLTimeOptimized->setText(DownloadTimeText(static_cast<double>(GetEncodedSize(*copy_)), rate) +
-                                         QStringLiteral(" ") + rate + QStringLiteral(" connection"));
+  if (copy_) lblDLTimeOptimized->setText(DownloadTimeText(optimizedSize_, rate) + QStringLiteral(" ") + rate +
+                                         QStringLiteral(" connection"));
 }
 
 bool TfrmWizards::FinishOptimization() {
   if (!copy_) return false;
+  if (optReplace->isChecked() && ResultIsLarger(firstSize_, optimizedSize_)) {
+    // As the results page said: the animation stays as it is.
+    reject();
+    return false;
+  }
   if (!difference_.Same() &&
       ShowMessage(QString::fromLatin1(kKeepOptimized).arg(DifferenceText(difference_)), MessageType::Confirmation,
                   kYesNo) != mrYes)

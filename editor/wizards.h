@@ -88,6 +88,7 @@ public:
   QCheckBox *chkOptimizeAll = nullptr, *chkRemoveLocal = nullptr, *chkSortPalettes = nullptr;
   QCheckBox *chkTrim = nullptr, *chkDuplicates = nullptr, *chkNonVisible = nullptr;
   QLabel *lblOptimizedSize = nullptr, *lblTotal = nullptr, *lblDLTimeOptimized = nullptr, *lblDifference = nullptr;
+  QLabel* lblLarger = nullptr;  // shown when the result is larger than the animation
 
   void btnNewClick();
   void btnOpenClick();
@@ -135,6 +136,7 @@ private:
   QString entered_;
   QString imageFolder_;
   double firstSize_ = 0;
+  double optimizedSize_ = 0;
   std::unique_ptr<gif::TGIFImage> copy_;
   std::unique_ptr<gif::TGIFImage> preview_;
   ShownDifference difference_;

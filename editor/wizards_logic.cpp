@@ -95,8 +95,9 @@ QString BytesText(double bytes) {
 
 QString SavedText(double firstSize, double optimizedSize) {
   const double saved = firstSize - optimizedSize;
-  if (saved <= 0 || firstSize <= 0) return QStringLiteral("None");
+  if (firstSize <= 0 || saved == 0) return QStringLiteral("None");
   const double percent = std::fabs(optimizedSize / firstSize * 100.0 - 100.0);
+  if (saved < 0) return QStringLiteral("None: the result is ") + BytesText(-saved) + QString::asprintf(" (%4.1f%%) larger", percent);
   return BytesText(saved) + QString::asprintf(" (%4.1f%%)", percent);
 }
 
@@ -273,6 +274,8 @@ bool HasLocalPalettes(const TGIFImage& image) {
 void OptimizeCopy(TGIFImage& copy, TGIFImage& source, const OptimizeChoice& choice) {
   copy.SetColorReductionBits(source.GetColorReductionBits());
   copy.DitherMode = source.DitherMode;
+  copy.Compression = source.Compression;
+  copy.EncodedDataCache = source.EncodedDataCache;
   copy.Assign(source);
   if (const unsigned flags = OptimizeFlags(choice)) copy.Optimize(flags, copy.ColorReduction, copy.DitherMode, copy.GetColorReductionBits());
   if (choice.OptimizeAll) {
@@ -283,6 +286,15 @@ void OptimizeCopy(TGIFImage& copy, TGIFImage& source, const OptimizeChoice& choi
     }
   }
   if (choice.RemoveLocal && HasLocalPalettes(source)) copy.OptimizeColorMaps();
+}
+
+bool ResultIsLarger(double firstSize, double optimizedSize) { return optimizedSize > firstSize; }
+
+QString LargerResultText(bool replacing) {
+  return replacing ? QStringLiteral("The optimized animation is larger than the current one: Finish leaves the current "
+                                    "animation as it is.")
+                   : QStringLiteral("The optimized animation is larger than the current one: Finish opens it as a new "
+                                    "animation all the same.");
 }
 
 namespace {

@@ -34,7 +34,8 @@ QString NextTip(TipsList& tips);
 
 // "%.n bytes": a whole number with thousands separators.
 QString BytesText(double bytes);
-// "None" when nothing was saved, else the bytes saved and the share of the first size.
+// "None" when nothing was saved, else the bytes saved and the share of the first size; a larger
+// result says by how much it is larger.
 QString SavedText(double firstSize, double optimizedSize);
 // Connection speeds in kilobits per second by their combo text ("28.8", "56.6", "DSL", "T-1").
 float ConnectionRate(const QString& text);
@@ -108,7 +109,13 @@ unsigned OptimizeFlags(const OptimizeChoice& choice);
 bool HasLocalPalettes(const gif::TGIFImage& image);
 
 // copy becomes source, optimised as chosen. "Remove local palettes" counts only when source has one.
+// The copy is written as source is (its compression) and shares source's encoded data, so the
+// data the optimiser encoded to weigh its choices serves the sizes shown and the write after.
 void OptimizeCopy(gif::TGIFImage& copy, gif::TGIFImage& source, const OptimizeChoice& choice);
+// A result larger than the animation never takes its place; what Finish then does, by the
+// output chosen.
+bool ResultIsLarger(double firstSize, double optimizedSize);
+QString LargerResultText(bool replacing);
 
 // How two animations differ on screen, frame by frame over time.
 struct ShownDifference {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -139,6 +140,17 @@ public:
   // The two passes below belong to the optimiser and link with movinta_gif_optimize.
   // Makes pixels transparent where they repeat the previous frame.
   void Merge(TGIFSubImage* previous);
+  // Merge, kept only where it makes the frame's written bytes (blocks, descriptor, colour table and
+  // image data) fewer, both sides measured after `trim`, the cut the optimiser gives the frame
+  // afterwards (none when empty); the frame is left trimmed either way. A colour the merge would
+  // add to the global table is kept only where the table keeps its length: every frame would pay
+  // for a longer one. A merge not kept leaves the frame's pixels as they were, under their
+  // PixelsId. True when the merge stayed.
+  bool MergeIfSmaller(TGIFSubImage* previous, const std::function<void(TGIFSubImage&)>& trim);
+  // The bytes SaveToStream writes for the frame; its image data is encoded through the image's
+  // encoded-data cache when it has one, where a write that follows finds it. The largest size_t
+  // when its pixels cannot be written.
+  std::size_t WrittenSize();
   // Cuts away transparent borders of a transparent frame.
   void Crop();
 

@@ -1,6 +1,7 @@
 // Reading a frame's image block and decoding its pixels, and writing them back: the encoded
 // data is taken from the cache when the pixels it holds are the frame's.
 #include <algorithm>
+#include <limits>
 
 #include "gif/encoded_data_cache.h"
 #include "gif/gifimage.h"
@@ -227,6 +228,17 @@ void TGIFSubImage::SaveToStream(ByteWriter& stream, const PreparedData* prepared
   // What a failed encoding produced is written too, as the encoder would have written it.
   stream.Write(prepared->Bytes->data(), prepared->Bytes->size());
   if (!prepared->Ok) GIFError(texts::ColorNotInTable);
+}
+
+std::size_t TGIFSubImage::WrittenSize() {
+  PreparedData data;
+  if (WritesPixels()) {
+    PrepareData(data);
+    if (!data.Ok) return std::numeric_limits<std::size_t>::max();
+  }
+  ByteWriter counted([](std::span<const std::uint8_t>) {});
+  SaveToStream(counted, &data);
+  return counted.Position();
 }
 
 void TGIFSubImage::SaveZeroSize(ByteWriter& stream) {

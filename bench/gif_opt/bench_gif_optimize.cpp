@@ -41,6 +41,18 @@ std::string MovingBox(const std::string& d) {
   return command + " " + d + "im_moving_box.gif'";
 }
 
+// A screen recording as a video import brings it in: a window over a gradient, a box that moves
+// and the faint noise of a codec, dithered to the Netscape cube, then halved. The repeats of such
+// frames are dither noise, where making them transparent can cost more than it saves.
+std::string NetscapeDitheredClip(const std::string& d) {
+  std::string command = "/usr/bin/convert-im6.q16 -seed 5 -delay 10 -loop 0";
+  for (int t = 0; t < 20; ++t)
+    command += " \\( -size 640x360 gradient:skyblue-navy -fill gray96 -draw 'rectangle 80,60 560,300' -fill gray20 "
+               "-draw 'rectangle 100,90 " + std::to_string(110 + t * 20) + ",100' -fill red -draw 'rectangle " +
+               std::to_string(200 + t * 8) + ",150 " + std::to_string(230 + t * 8) + ",180' -attenuate 0.15 +noise Uniform \\)";
+  return command + " -dither FloydSteinberg -remap netscape: -sample 50% " + d + "im_netscape_dithered.gif'";
+}
+
 // Whether every colour the frames' tables hold fits one table (with a slot
 // for transparency): only then is merging them lossless.
 bool TablesFitOne(gif::TGIFImage& image) {
@@ -78,6 +90,7 @@ int main(int argc, char** argv) {
       {"im_plasma_spin", "/usr/bin/convert-im6.q16 -seed 3 -size 160x120 plasma:fractal -duplicate 11 -distort SRT "
                          "'%[fx:t*30]' -set delay 8 -loop 0 " + d + "im_plasma_spin.gif'"},
       {"im_moving_box", MovingBox(d)},
+      {"im_netscape_dithered", NetscapeDitheredClip(d)},
       {"gifsicle_unoptimized", "gifsicle -U --colors 64 " + d + "ffmpeg_testsrc.gif' -o " + d + "gifsicle_unoptimized.gif'"},
   };
 

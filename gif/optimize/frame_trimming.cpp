@@ -1,7 +1,9 @@
 // The frame edits the optimiser builds on: cutting a transparent frame's transparent borders away,
-// and making a frame's pixels transparent where they repeat the frame before it.
+// and making a frame's pixels transparent where they repeat the frame before it, where that
+// makes the frame smaller.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "gif/gifimage.h"
 
@@ -137,6 +139,45 @@ void TGIFSubImage::Merge(TGIFSubImage* previous) {
     gce->SetTransparent(true);
   }
   FreeBitmap();
+}
+
+bool TGIFSubImage::MergeIfSmaller(TGIFSubImage* previous, const std::function<void(TGIFSubImage&)>& trim) {
+  if (trim) trim(*this);
+  if (IsEmpty()) return false;
+  Materialize();
+  // What the merge may change, to go back to exactly.
+  const std::uint64_t id = pixelsId_;
+  const std::uint16_t left = left_, top = top_, width = width_, height = height_;
+  TGIFColorMap& table = GetActiveColorMap();
+  const int tableCount = table.GetCount();
+  const bool tableSorted = table.GetOptimized();
+  const bool hadControl = gce_ != nullptr, wasTransparent = transparent_;
+  const int oldIndex = gce_ ? gce_->GetTransparentColorIndex() : 0;
+  const std::size_t without = WrittenSize();
+  PixelBytes kept = pixels_;
+
+  Merge(previous);
+  if (pixelsId_ == id) return false;  // nothing repeated
+  if (trim) trim(*this);
+  const bool sharedTableGrew = &table != &colorMap_ && ColorsToBits(table.GetCount()) > ColorsToBits(tableCount);
+  if (!sharedTableGrew && WrittenSize() < without) return true;
+
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  pixels_ = std::move(kept);
+  pixelsId_ = id;
+  while (table.GetCount() > tableCount) table.Delete(table.GetCount() - 1);
+  table.SetOptimized(tableSorted);
+  if (!hadControl) {
+    if (gce_) extensions_.Delete(extensions_.IndexOf(gce_));
+  } else if (!wasTransparent && gce_) {
+    gce_->SetTransparent(false);
+    if (oldIndex < table.GetCount() || table.GetCount() == 0) gce_->SetTransparentColorIndex(oldIndex);
+  }
+  FreeBitmap();
+  return false;
 }
 
 }  // namespace gif

@@ -1,6 +1,7 @@
 // The passes of Optimize. Each keeps what every frame shows, over time, as it
 // was: where a pass could change that, it leaves the frame alone.
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include "gif/optimize/optimize.h"
@@ -33,6 +34,21 @@ TGIFAppExtNSLoop* LoopBlockOf(TGIFSubImage& f) {
   for (int k = 0; k < list.GetCount(); ++k)
     if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(list.GetExtension(k))) return loop;
   return nullptr;
+}
+
+// What the crop pass does with a frame.
+enum class CropCase { Keep, Cut, NothingShown };
+
+CropCase CropCaseOf(const TGIFSubImage& f) {
+  const TGIFGraphicControlExtension* gce = f.GraphicControlExtension();
+  if (f.IsEmpty() || !f.Transparent() || !gce) return CropCase::Keep;
+  // Disposal 2 clears the frame's whole rectangle: a smaller one would clear less.
+  if (gce->GetDisposal() == dmBackground) return CropCase::Keep;
+  return AllPixelsAre(f, gce->GetTransparentColorIndex()) ? CropCase::NothingShown : CropCase::Cut;
+}
+
+void CutTransparentBorders(TGIFSubImage& f) {
+  if (CropCaseOf(f) == CropCase::Cut) f.Crop();
 }
 
 // A fully transparent frame that must stay keeps one transparent pixel.
@@ -92,10 +108,16 @@ void Optimize(TGIFImage& image, unsigned options, int method, int ditherMode, in
     }
 
     if (options & ooMerge) {
+      // Repeats made transparent shrink most frames, but scatter holes through dithered or noisy
+      // ones, whose data then grows: a frame keeps its merge only where it comes out smaller, cut
+      // as the crop pass would cut it. The cut comes early; the frames merged against this one
+      // already are.
+      const std::function<void(TGIFSubImage&)> trim =
+          options & ooCrop ? std::function<void(TGIFSubImage&)>(CutTransparentBorders) : nullptr;
       for (int c = frames.GetCount() - 1; c >= 1; --c) {
         int below = c - 1;
         while (below > 0 && DisposalOf(*frames.GetFrame(below)) == dmPrevious) --below;
-        frames.GetFrame(c)->Merge(frames.GetFrame(below));
+        frames.GetFrame(c)->MergeIfSmaller(frames.GetFrame(below), trim);
         step();
       }
     }
@@ -104,16 +126,14 @@ void Optimize(TGIFImage& image, unsigned options, int method, int ditherMode, in
       for (int i = frames.GetCount() - 1; i >= 0; --i) {
         step();
         TGIFSubImage* f = frames.GetFrame(i);
-        TGIFGraphicControlExtension* gce = f->GraphicControlExtension();
-        if (f->IsEmpty() || !f->Transparent() || !gce) continue;
-        // Disposal 2 clears the frame's whole rectangle: a smaller one would
-        // clear less.
-        if (gce->GetDisposal() == dmBackground) continue;
-        const int transparent = gce->GetTransparentColorIndex();
-        if (!AllPixelsAre(*f, transparent)) {
+        const CropCase what = CropCaseOf(*f);
+        if (what == CropCase::Keep) continue;
+        if (what == CropCase::Cut) {
           f->Crop();
           continue;
         }
+        TGIFGraphicControlExtension* gce = f->GraphicControlExtension();
+        const int transparent = gce->GetTransparentColorIndex();
         // Nothing drawn. Dropping the frame shows the frame before it for the
         // time instead, which looks the same unless that frame disposes; the
         // first frame and frames carrying other blocks stay as one pixel.

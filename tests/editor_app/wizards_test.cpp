@@ -6,6 +6,7 @@
 #include "editor/model/settings.h"
 #include "editor/model/whole_animation.h"
 #include "tests/editor_app/app_fixture.h"
+#include "tests/gif_opt/screen_clip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,7 +242,7 @@ TEST(WizardRules, SizesTimesAndPagesAsTheWizardShowsThem) {
   EXPECT_EQ(BytesText(1234567), S("1,234,567 bytes"));
   EXPECT_EQ(BytesText(12), S("12 bytes"));
   EXPECT_EQ(SavedText(1000, 1000), S("None"));
-  EXPECT_EQ(SavedText(1000, 1200), S("None"));
+  EXPECT_EQ(SavedText(1000, 1200), S("None: the result is 200 bytes (20.0%) larger"));
   EXPECT_EQ(SavedText(2000, 1500), S("500 bytes (25.0%)"));
   EXPECT_EQ(SavedText(1000, 975), S("25 bytes ( 2.5%)"));
   EXPECT_NEAR(DownloadSeconds(7200, S("28.8")), 2.0, 1e-5);
@@ -559,6 +560,89 @@ TEST_F(WizardDialogTest, AnOptimisationThatChangesColoursAsksBeforeItIsKept) {
   EXPECT_TRUE(docs_.Active()->Modified);
   ASSERT_EQ(messages_.Shown.size(), 2u);
   EXPECT_EQ(messages_.Shown[0].Buttons, kYesNo);
+}
+
+// A screen recording as the AVI import dithers it to the Netscape cube, halved: the merge of
+// repeats, on by default, made it larger, and Finish put the larger one in its place.
+TEST_F(WizardDialogTest, WithItsDefaultsTheWizardMakesANetscapeDitheredClipNoLarger) {
+  auto clip = std::make_unique<TGIFImage>();
+  giftest::BuildScreenClip(*clip);
+  TMDIChild* doc = docs_.NewDocument(std::move(clip));
+  ASSERT_NE(doc, nullptr);
+  const std::size_t firstSize = GetEncodedSize(*SharedImage());
+  TfrmWizards wizard(nullptr, WizardMode::Optimize, Context());
+  while (wizard.Page() < 8) wizard.btnNext->click();
+  ASSERT_NE(wizard.OptimizedCopy(), nullptr);
+  const std::size_t optimized = GetEncodedSize(const_cast<TGIFImage&>(*wizard.OptimizedCopy()));
+  EXPECT_LE(optimized, firstSize);
+  EXPECT_EQ(wizard.lblTotal->text(), SavedText(static_cast<double>(firstSize), static_cast<double>(optimized)));
+  EXPECT_TRUE(wizard.lblLarger->isHidden());
+  EXPECT_TRUE(wizard.Difference().Same());
+  wizard.btnNext->click();
+  EXPECT_EQ(wizard.result(), QDialog::Accepted);
+  EXPECT_LE(GetEncodedSize(*SharedImage()), firstSize);
+  EXPECT_EQ(doc->UndoCaption(), S("&Undo GIF Optimization"));
+}
+
+// Frames that each draw with two colours of their own: one global table for them all makes every
+// code longer than the tables it saves.
+std::unique_ptr<TGIFImage> TwoColourFrames() {
+  auto image = std::make_unique<TGIFImage>();
+  image->Header().SetWidth(24);
+  image->Header().SetHeight(24);
+  for (int k = 0; k < 16; ++k) {
+    auto* frame = new gif::TGIFSubImage(image.get());
+    frame->ColorMap().Add(0x0F0F0Fu * static_cast<gif::TColor>(k));
+    frame->ColorMap().Add(0xFFFFFFu - 0x0F0F0Fu * static_cast<gif::TColor>(k));
+    frame->SetBounds(0, 0, 24, 24);
+    for (int p = 0; p < 24 * 24; ++p) frame->Data()[p] = static_cast<std::uint8_t>((p % 24 + p / 24 * k) / 3 % 2);
+    image->Add(frame);
+    SetFrameDelay(*frame, 10);
+  }
+  return image;
+}
+
+// A result larger than the animation never takes its place: the results page says so, Finish
+// with "Replace" leaves the animation as it was, and with "Create" the copy opens all the same.
+TEST_F(WizardDialogTest, AResultLargerThanTheAnimationNeverReplacesIt) {
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replace" : "create new");
+    TMDIChild* doc = docs_.NewDocument(TwoColourFrames());
+    ASSERT_NE(doc, nullptr);
+    const std::vector<std::uint8_t> before = SharedImage()->SaveToMemory();
+    const QString undo = doc->UndoCaption();
+    const bool modified = doc->Modified;
+    TfrmWizards wizard(nullptr, WizardMode::Optimize, Context());
+    (replace ? wizard.optReplace : wizard.optCreateNew)->setChecked(true);
+    wizard.btnNext->click();
+    wizard.chkRemoveLocal->setChecked(true);
+    wizard.btnNext->click();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.Page(), 8);
+    ASSERT_NE(wizard.OptimizedCopy(), nullptr);
+    const std::size_t optimized = GetEncodedSize(const_cast<TGIFImage&>(*wizard.OptimizedCopy()));
+    ASSERT_GT(optimized, before.size());
+    EXPECT_TRUE(wizard.lblTotal->text().startsWith(S("None: the result is ") + BytesText(static_cast<double>(optimized - before.size()))));
+    EXPECT_TRUE(wizard.lblTotal->text().endsWith(S("larger")));
+    EXPECT_FALSE(wizard.lblLarger->isHidden());
+    EXPECT_EQ(wizard.lblLarger->text(), LargerResultText(replace));
+    EXPECT_TRUE(wizard.Difference().Same());
+    wizard.btnNext->click();  // Finish
+    if (replace) {
+      EXPECT_NE(wizard.result(), QDialog::Accepted);
+      EXPECT_EQ(docs_.Count(), 1);
+      EXPECT_EQ(SharedImage()->SaveToMemory(), before);
+      EXPECT_EQ(doc->UndoCaption(), undo);
+      EXPECT_EQ(doc->Modified, modified);
+    } else {
+      EXPECT_EQ(wizard.result(), QDialog::Accepted);
+      EXPECT_EQ(docs_.Count(), 2);
+      EXPECT_NE(docs_.Active(), doc);
+      EXPECT_EQ(GetEncodedSize(*SharedImage()), optimized);
+    }
+    EXPECT_TRUE(messages_.Shown.empty());
+    while (docs_.Count() > 0) docs_.FreeChildWindow(docs_.At(0));
+  }
 }
 
 TEST_F(WizardDialogTest, TheWelcomeDialogOffersItsThreeChoicesAndRemembersTheCheckBox) {

@@ -11,6 +11,7 @@
 
 #include "gif/optimize/optimize.h"
 #include "tests/gif_opt/animation_builder.h"
+#include "tests/gif_opt/screen_clip.h"
 
 namespace {
 
@@ -77,7 +78,10 @@ struct Fixture {
   std::function<void(TGIFImage&)> build;
 };
 
-const Fixture kFixtures[] = {{"mixed", BuildMixed}, {"noise", BuildNoise}, {"disposals", BuildDisposals}};
+void BuildSmallScreenClip(TGIFImage& image) { BuildScreenClip(image, 7, 96, 60); }
+
+const Fixture kFixtures[] = {
+    {"mixed", BuildMixed}, {"noise", BuildNoise}, {"disposals", BuildDisposals}, {"screen_clip", BuildSmallScreenClip}};
 
 struct Pass {
   const char* name;
@@ -165,6 +169,67 @@ TEST(OptimizeTest, AllPassesMakeTheMixedAnimationSmaller) {
   OptimizeColorMaps(image);
   Optimize(image, ooAll);
   EXPECT_LT(image.SaveToMemory().size(), size);
+}
+
+// Merged repeats scatter holes through dithered pixels: on a screen recording dithered to the
+// Netscape cube the merge made the file larger. Each frame keeps it only where it shrinks.
+TEST(OptimizeTest, ADitheredScreenClipComesOutNoLargerAndKeepsTheMergesThatHelp) {
+  TGIFImage clip;
+  BuildScreenClip(clip);
+  const std::size_t size = clip.SaveToMemory().size();
+  const auto shown = Timeline(clip);
+  const std::string input = TempPath("clip.gif"), output = TempPath("clip_ours.gif");
+  clip.SaveToFile(input);
+  std::size_t sizes[2] = {};
+  for (const unsigned options : {ooAll & ~ooMerge, ooAll, ooMerge, ooMerge | ooCrop}) {
+    SCOPED_TRACE(options);
+    TGIFImage image;
+    image.Assign(clip);
+    Optimize(image, options);
+    const std::size_t optimized = image.SaveToMemory().size();
+    EXPECT_LE(optimized, size);
+    EXPECT_EQ(Timeline(image), shown);
+    if (options == (ooAll & ~ooMerge)) sizes[0] = optimized;
+    if (options == ooAll) sizes[1] = optimized;
+    if (HaveGifdiff()) {
+      image.SaveToFile(output);
+      EXPECT_EQ(std::system(("gifdiff -w '" + input + "' '" + output + "' >&2").c_str()), 0);
+    }
+  }
+  // The merge still takes the paused picture away, and costs nothing elsewhere.
+  EXPECT_LT(sizes[1], sizes[0]);
+  std::filesystem::remove(input);
+  std::filesystem::remove(output);
+}
+
+// A merge that does not pay leaves the frame as it was to the byte: its pixels, its table, its
+// control block or the lack of one, and the global table every frame shares.
+TEST(OptimizeTest, AFrameWhoseMergeWouldGrowIsWrittenAsBefore) {
+  std::mt19937 random(11);
+  auto noise = [&](int n) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
+    for (auto& p : v) p = static_cast<std::uint8_t>(random() % 2);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TColor> local;  // of the second frame
+    bool gce;
+  };
+  const Case cases[] = {{"global table, no control block", {}, false},
+                        {"global table, opaque control block", {}, true},
+                        {"local table", {kBlack, kWhite}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGIFImage image;
+    MakeScreen(image, 64, 32, {kBlack, kWhite});
+    AddFrame(image, {0, 0, 64, 32, noise(64 * 32), {}, true, 10, 1, -1});
+    AddFrame(image, {0, 0, 64, 32, noise(64 * 32), c.local, c.gce, 10, 1, -1});
+    const std::vector<std::uint8_t> before = image.SaveToMemory();
+    Optimize(image, ooMerge | ooCrop);
+    EXPECT_EQ(image.SaveToMemory(), before);
+    EXPECT_EQ(image.GetGlobalColorMap().GetCount(), 2);
+  }
 }
 
 TEST(OptimizeColorMapsTest, SameColoursInOtherOrdersBecomeOneGlobalTableByUse) {
