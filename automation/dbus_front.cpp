@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QTimer>
 
+#include "automation/bus_limits.h"
 #include "automation/bus_members.h"
 #include "editor/forms/guarded.h"
 #include "editor/model/ui_services.h"
@@ -275,7 +276,7 @@ bool TAutomationBus::handleMessage(const QDBusMessage& message, const QDBusConne
     try {
       if (message.isReplyRequired())
         QDBusConnection(connection).send(
-            message.createErrorReply(QLatin1String(kErrorPrefix) + QLatin1String(kErrorFailed), text));
+            FittedReply(message, message.createErrorReply(QLatin1String(kErrorPrefix) + QLatin1String(kErrorFailed), text)));
     } catch (...) {
       editor::ReportCurrentException();
     }
@@ -286,9 +287,10 @@ bool TAutomationBus::handleMessage(const QDBusMessage& message, const QDBusConne
 bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection& connection) {
   if (message.type() != QDBusMessage::MethodCallMessage) return false;
   QDBusConnection bus = connection;
+  // Every answer goes through here, so that none is handed to the bus past what it carries.
   auto send = [&](const QDBusMessage& reply) {
     if (!message.isReplyRequired()) return true;
-    bus.send(reply);
+    bus.send(FittedReply(message, reply));
     return true;
   };
   auto error = [&](const QString& name, const QString& text) { return send(message.createErrorReply(name, text)); };
@@ -364,6 +366,8 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
       if (!TakeValue(args.value(2).value<QDBusVariant>().variant(), m->Signature, value))
         return dbusError("InvalidArgs",
                          QStringLiteral("The property '%1' takes a value of type '%2'").arg(name, QLatin1String(m->Signature)));
+      if (const QString tooLong = (m->Flags & kPath) ? PathTooLong(value.toString()) : QString(); !tooLong.isEmpty())
+        return dbusError("InvalidArgs", tooLong);
       return run(*m, [&] {
         m->Set(*r.Object, value);
         return message.createReply();
@@ -380,6 +384,8 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
     return dbusError("InvalidArgs", QStringLiteral("'%1' takes arguments '%2', not '%3'")
                                         .arg(member, QLatin1String(m->Signature), message.signature()));
   const QVariantList args = message.arguments();
+  if (const QString tooLong = (m->Flags & kPath) ? PathTooLong(args.value(0).toString()) : QString(); !tooLong.isEmpty())
+    return dbusError("InvalidArgs", tooLong);
 
   if (m->Flags & kCaller) {
     // SetMenuHandler: the handler lives at a path of the caller, and goes when the caller leaves.
