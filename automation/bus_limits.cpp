@@ -121,4 +121,9 @@ QString PathTooLong(const QString& path) {
   return QStringLiteral("The path is %1 bytes long; a path on this system has at most %2 bytes").arg(bytes).arg(PATH_MAX - 1);
 }
 
+QString TextTooLong(const QString& text) {
+  if (text.size() <= kMaxShownTextChars) return {};
+  return QStringLiteral("The text is %1 characters long; the editor shows at most %2").arg(text.size()).arg(kMaxShownTextChars);
+}
+
 }  // namespace movinta::automation::bus

@@ -24,4 +24,11 @@ QDBusMessage FittedReply(const QDBusMessage& call, const QDBusMessage& reply);
 // empty when it can.
 QString PathTooLong(const QString& path);
 
+// The longest text a client may have the window show (a message, a prompt, a status text, a menu
+// caption): laying out ten megabytes of text holds the window for minutes, this many characters
+// take a few milliseconds.
+inline constexpr int kMaxShownTextChars = 32768;
+// Why a text is too long to show; empty when it is not.
+QString TextTooLong(const QString& text);
+
 }  // namespace movinta::automation::bus

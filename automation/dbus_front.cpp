@@ -90,6 +90,18 @@ private:
 
 // ---- values from clients
 
+// Why a member refuses a client's arguments before it runs: a path no file can have, or a text too
+// long to show; empty when it takes them.
+QString RefusedArguments(const Member& m, const QVariantList& values) {
+  if ((m.Flags & kPath) && !values.isEmpty())
+    if (QString why = PathTooLong(values.front().toString()); !why.isEmpty()) return why;
+  if (m.Flags & kShownText)
+    for (const QVariant& v : values)
+      if (v.metaType().id() == QMetaType::QString)
+        if (QString why = TextTooLong(v.toString()); !why.isEmpty()) return why;
+  return {};
+}
+
 // Converts a property value to the property's type; false when it does not fit.
 bool TakeValue(const QVariant& in, const char* type, QVariant& out) {
   const int id = in.metaType().id();
@@ -366,8 +378,7 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
       if (!TakeValue(args.value(2).value<QDBusVariant>().variant(), m->Signature, value))
         return dbusError("InvalidArgs",
                          QStringLiteral("The property '%1' takes a value of type '%2'").arg(name, QLatin1String(m->Signature)));
-      if (const QString tooLong = (m->Flags & kPath) ? PathTooLong(value.toString()) : QString(); !tooLong.isEmpty())
-        return dbusError("InvalidArgs", tooLong);
+      if (const QString refused = RefusedArguments(*m, {value}); !refused.isEmpty()) return dbusError("InvalidArgs", refused);
       return run(*m, [&] {
         m->Set(*r.Object, value);
         return message.createReply();
@@ -384,8 +395,7 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
     return dbusError("InvalidArgs", QStringLiteral("'%1' takes arguments '%2', not '%3'")
                                         .arg(member, QLatin1String(m->Signature), message.signature()));
   const QVariantList args = message.arguments();
-  if (const QString tooLong = (m->Flags & kPath) ? PathTooLong(args.value(0).toString()) : QString(); !tooLong.isEmpty())
-    return dbusError("InvalidArgs", tooLong);
+  if (const QString refused = RefusedArguments(*m, args); !refused.isEmpty()) return dbusError("InvalidArgs", refused);
 
   if (m->Flags & kCaller) {
     // SetMenuHandler: the handler lives at a path of the caller, and goes when the caller leaves.

@@ -358,6 +358,49 @@ TEST_F(BusTest, APathLongerThanAPathCanBeIsRefusedAtOnce) {
   EXPECT_EQ(editor.Get(kActive, "ActiveDocument", "Modified").Out, QStringLiteral("(<false>,)"));
 }
 
+// A text the window is to show is laid out before it shows: ten megabytes of it held the window
+// for minutes. One too long to show is refused at once, and one that can be shown still is.
+TEST_F(BusTest, ATextTooLongToShowIsRefusedAtOnce) {
+  Editor editor(home_.path());
+  ASSERT_TRUE(editor.Ready());
+  const QString app = QStringLiteral("com.larkspur.Movinta.Application");
+  const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+  const QString menuIface = QStringLiteral("com.larkspur.Movinta.MenuItem");
+  const QString item = Paths(editor.App("Menu", {"File|Open..."}).Out).value(0);
+  ASSERT_FALSE(item.isEmpty());
+  const QString caption = editor.Get(item, "MenuItem", "Caption").Out;
+  auto asks = [&](const QString& text) {
+    const QVariant shown = QVariant::fromValue(QDBusVariant(text));
+    return std::vector<std::pair<const char*, QDBusMessage>>{
+        {"MessageBox text", editor.Ask(kApp, app, QStringLiteral("MessageBox"), {text, QStringLiteral("c"), 0})},
+        {"MessageBox caption", editor.Ask(kApp, app, QStringLiteral("MessageBox"), {QStringLiteral("t"), text, 0})},
+        {"InputBox prompt", editor.Ask(kApp, app, QStringLiteral("InputBox"), {QStringLiteral("c"), text, QString()})},
+        {"InputBox default", editor.Ask(kApp, app, QStringLiteral("InputBox"), {QStringLiteral("c"), QString(), text})},
+        {"SetStatusText", editor.Ask(kApp, app, QStringLiteral("SetStatusText"), {text})},
+        {"Caption", editor.Ask(item, properties, QStringLiteral("Set"), {menuIface, QStringLiteral("Caption"), shown})},
+        {"Hint", editor.Ask(item, properties, QStringLiteral("Set"), {menuIface, QStringLiteral("Hint"), shown})},
+        {"ShortCut", editor.Ask(item, properties, QStringLiteral("Set"), {menuIface, QStringLiteral("ShortCut"), shown})},
+    };
+  };
+  for (const int length : {10 * 1024 * 1024, 32769}) {
+    for (const auto& [what, answer] : asks(QString(length, QLatin1Char('a')))) {
+      SCOPED_TRACE(std::string(what) + " " + std::to_string(length));
+      EXPECT_EQ(answer.errorName().toStdString(), kInvalidArgs.toStdString());
+      EXPECT_EQ(answer.errorMessage().toStdString(),
+                QStringLiteral("The text is %1 characters long; the editor shows at most 32768").arg(length).toStdString());
+    }
+  }
+  EXPECT_EQ(editor.Get(item, "MenuItem", "Caption").Out, caption);
+  // As long as can be shown: a status text and a caption are taken.
+  const QString longest(32768, QLatin1Char('a'));
+  EXPECT_EQ(editor.Ask(kApp, app, QStringLiteral("SetStatusText"), {longest}).type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(editor.Ask(item, properties, QStringLiteral("Set"),
+                       {menuIface, QStringLiteral("Caption"), QVariant::fromValue(QDBusVariant(longest))})
+                .type(),
+            QDBusMessage::ReplyMessage);
+  EXPECT_EQ(editor.Get(item, "MenuItem", "Caption").Out, QStringLiteral("(<'%1'>,)").arg(longest));
+}
+
 TEST_F(BusTest, RegisteringWritesTheServiceThatTheBusStartsOnDemand) {
   const QString data = Path(QStringLiteral("data"));
   const QString service = data + QStringLiteral("/dbus-1/services/com.larkspur.Movinta.service");
