@@ -38,6 +38,12 @@ enum Flags : unsigned {
   // Of the changes, those a playing animation takes: stopping it, and choosing a menu item that the
   // menus leave on while it plays (the item's own check refuses the others).
   kStopsPlayback = 256,
+  // The first argument, or a property's value, names a file or folder: one longer than a path can
+  // be is refused before the member runs.
+  kPath = 512,
+  // Every text argument, or a property's value, is shown in the window: one too long to lay out
+  // at once is refused before the member runs.
+  kShownText = 1024,
 };
 
 using Getter = std::function<QVariantList(TAutomationObject&, const QVariantList&)>;

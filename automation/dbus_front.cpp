@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QTimer>
 
+#include "automation/bus_limits.h"
 #include "automation/bus_members.h"
 #include "editor/forms/guarded.h"
 #include "editor/model/ui_services.h"
@@ -88,6 +89,18 @@ private:
 };
 
 // ---- values from clients
+
+// Why a member refuses a client's arguments before it runs: a path no file can have, or a text too
+// long to show; empty when it takes them.
+QString RefusedArguments(const Member& m, const QVariantList& values) {
+  if ((m.Flags & kPath) && !values.isEmpty())
+    if (QString why = PathTooLong(values.front().toString()); !why.isEmpty()) return why;
+  if (m.Flags & kShownText)
+    for (const QVariant& v : values)
+      if (v.metaType().id() == QMetaType::QString)
+        if (QString why = TextTooLong(v.toString()); !why.isEmpty()) return why;
+  return {};
+}
 
 // Converts a property value to the property's type; false when it does not fit.
 bool TakeValue(const QVariant& in, const char* type, QVariant& out) {
@@ -275,7 +288,7 @@ bool TAutomationBus::handleMessage(const QDBusMessage& message, const QDBusConne
     try {
       if (message.isReplyRequired())
         QDBusConnection(connection).send(
-            message.createErrorReply(QLatin1String(kErrorPrefix) + QLatin1String(kErrorFailed), text));
+            FittedReply(message, message.createErrorReply(QLatin1String(kErrorPrefix) + QLatin1String(kErrorFailed), text)));
     } catch (...) {
       editor::ReportCurrentException();
     }
@@ -286,9 +299,10 @@ bool TAutomationBus::handleMessage(const QDBusMessage& message, const QDBusConne
 bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection& connection) {
   if (message.type() != QDBusMessage::MethodCallMessage) return false;
   QDBusConnection bus = connection;
+  // Every answer goes through here, so that none is handed to the bus past what it carries.
   auto send = [&](const QDBusMessage& reply) {
     if (!message.isReplyRequired()) return true;
-    bus.send(reply);
+    bus.send(FittedReply(message, reply));
     return true;
   };
   auto error = [&](const QString& name, const QString& text) { return send(message.createErrorReply(name, text)); };
@@ -364,6 +378,7 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
       if (!TakeValue(args.value(2).value<QDBusVariant>().variant(), m->Signature, value))
         return dbusError("InvalidArgs",
                          QStringLiteral("The property '%1' takes a value of type '%2'").arg(name, QLatin1String(m->Signature)));
+      if (const QString refused = RefusedArguments(*m, {value}); !refused.isEmpty()) return dbusError("InvalidArgs", refused);
       return run(*m, [&] {
         m->Set(*r.Object, value);
         return message.createReply();
@@ -380,6 +395,7 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
     return dbusError("InvalidArgs", QStringLiteral("'%1' takes arguments '%2', not '%3'")
                                         .arg(member, QLatin1String(m->Signature), message.signature()));
   const QVariantList args = message.arguments();
+  if (const QString refused = RefusedArguments(*m, args); !refused.isEmpty()) return dbusError("InvalidArgs", refused);
 
   if (m->Flags & kCaller) {
     // SetMenuHandler: the handler lives at a path of the caller, and goes when the caller leaves.

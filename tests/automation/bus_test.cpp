@@ -5,14 +5,22 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QImage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
 
 namespace movinta {
 namespace {
@@ -90,6 +98,18 @@ public:
   Reply Set(const QString& path, const QString& iface, const QString& property, const QString& value) {
     return Call(path, QStringLiteral("org.freedesktop.DBus.Properties.Set"),
                 {QStringLiteral("com.larkspur.Movinta.") + iface, property, value});
+  }
+  // Through a Qt client, for what gdbus cannot carry on its command line or print: long texts,
+  // big pictures.
+  QDBusMessage Ask(const QString& path, const QString& iface, const QString& member, const QVariantList& args = {}) {
+    static int argc = 1;
+    static char name[] = "bus_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    QDBusConnection client = QDBusConnection::sessionBus();
+    QDBusMessage call = QDBusMessage::createMethodCall(name_, path, iface, member);
+    call.setArguments(args);
+    return client.call(call, QDBus::Block, 120000);
   }
 
 private:
@@ -238,6 +258,147 @@ TEST_F(BusTest, AScriptOpensChangesSavesAndReadsBackAnAnimation) {
   EXPECT_TRUE(editor.Set(kActive, "ActiveDocument", "Modified", "<false>").Ok);
   EXPECT_TRUE(editor.App("Quit").Ok);
   EXPECT_TRUE(editor.Ended(30000)) << "Quit closes the editor";
+}
+
+const QString kLimitsExceeded = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
+const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+
+// An 8-bit picture of 8192 x 8192 or more is past the 64 MiB the bus carries in one array; the
+// bus library ends a program that hands it one.
+TEST_F(BusTest, APictureThatTheBusCannotCarryIsRefusedAndTheEditorKeepsItsDocuments) {
+  // One colour packs a big frame into a tiny file.
+  const QString over = Path(QStringLiteral("files/over.gif")), under = Path(QStringLiteral("files/under.gif"));
+  WriteAnimation(*MakeAnimation(1, 8200, 8200), over);
+  WriteAnimation(*MakeAnimation(1, 8100, 8100), under);
+  ASSERT_LT(QFileInfo(over).size(), 200 * 1024);
+  Editor editor(home_.path());
+  ASSERT_TRUE(editor.Ready());
+  ASSERT_EQ(editor.App("OpenFile", {under}).Out, QStringLiteral("(true,)"));
+  ASSERT_EQ(editor.App("OpenFile", {over}).Out, QStringLiteral("(true,)"));
+
+  struct Asked {
+    QString Path, Iface, Member;
+  };
+  auto pictureCalls = [&editor] {
+    const QString frame = Paths(editor.Call(kFrames, "com.larkspur.Movinta.Frames.Frame", {"0"}).Out).value(0);
+    return std::vector<Asked>{{kActive, QStringLiteral("com.larkspur.Movinta.ActiveDocument"), QStringLiteral("CurrentBitmap")},
+                              {frame, QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("GetBitmap")}};
+  };
+  for (const Asked& a : pictureCalls()) {
+    SCOPED_TRACE(a.Member.toStdString());
+    const QDBusMessage answer = editor.Ask(a.Path, a.Iface, a.Member);
+    EXPECT_EQ(answer.errorName().toStdString(), kLimitsExceeded.toStdString()) << answer.errorMessage().toStdString();
+    EXPECT_TRUE(answer.errorMessage().startsWith(QStringLiteral("The answer to %1 does not fit in a bus message: it holds ").arg(a.Member)))
+        << answer.errorMessage().toStdString();
+    EXPECT_TRUE(answer.errorMessage().contains(QStringLiteral("(64 MiB) in one array"))) << answer.errorMessage().toStdString();
+  }
+  // Still there, with both documents as they were.
+  EXPECT_EQ(editor.Get(kDocuments, "Documents", "Count").Out, QStringLiteral("(<2>,)"));
+  EXPECT_EQ(editor.Get(kActive, "ActiveDocument", "FileName").Out, QStringLiteral("(<'%1'>,)").arg(over));
+  EXPECT_EQ(editor.Get(kActive, "ActiveDocument", "Modified").Out, QStringLiteral("(<false>,)"));
+
+  // A frame just under the limit comes out whole.
+  ASSERT_EQ(editor.App("IsFileOpen", {under}).Out, QStringLiteral("(true,)"));
+  for (const Asked& a : pictureCalls()) {
+    SCOPED_TRACE(a.Member.toStdString());
+    const QDBusMessage answer = editor.Ask(a.Path, a.Iface, a.Member);
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    const QByteArray bmp = answer.arguments().value(0).toByteArray();
+    ASSERT_GT(bmp.size(), 8100 * 8100);
+    // The file's header: its size, and the picture's width and height.
+    auto field = [&bmp](int at) { return qFromLittleEndian<qint32>(bmp.constData() + at); };
+    EXPECT_TRUE(bmp.startsWith("BM"));
+    EXPECT_EQ(field(2), bmp.size());
+    EXPECT_EQ(field(18), 8100);
+    EXPECT_EQ(std::abs(field(22)), 8100);
+  }
+  EXPECT_EQ(editor.Get(kDocuments, "Documents", "Count").Out, QStringLiteral("(<2>,)"));
+}
+
+// A path no file can have, however long, is refused before the editor acts on it.
+TEST_F(BusTest, APathLongerThanAPathCanBeIsRefusedAtOnce) {
+  const QString a = Gif(QStringLiteral("a.gif"), 3);
+  Editor editor(home_.path());
+  ASSERT_TRUE(editor.Ready());
+  ASSERT_EQ(editor.App("OpenFile", {a}).Out, QStringLiteral("(true,)"));
+  const QString app = QStringLiteral("com.larkspur.Movinta.Application"), active = QStringLiteral("com.larkspur.Movinta.ActiveDocument");
+  const struct {
+    QString Path, Iface, Member;
+  } calls[] = {
+      {kApp, app, QStringLiteral("OpenFile")},          {kApp, app, QStringLiteral("IsFileOpen")},
+      {kApp, app, QStringLiteral("IsImageAnimation")},  {kApp, app, QStringLiteral("GetImageSize")},
+      {kApp, app, QStringLiteral("LoadThumbnails")},    {kApp, app, QStringLiteral("ShellToApp")},
+      {kApp, app, QStringLiteral("ShellToAppAndWait")}, {kApp, app, QStringLiteral("TabIndexForFile")},
+      {kApp, app, QStringLiteral("ExtractFileName")},   {kApp, app, QStringLiteral("ExtractFilePath")},
+      {kActive, active, QStringLiteral("ImportFromAVI")}, {kActive, active, QStringLiteral("SaveDocToTempFile")},
+  };
+  const QString overLimit = QLatin1Char('/') + QString(PATH_MAX - 1, QLatin1Char('a'));
+  const QString tenMegabytes = QString(10 * 1024 * 1024, QLatin1Char('a'));
+  for (const QString& path : {overLimit, tenMegabytes}) {
+    for (const auto& c : calls) {
+      SCOPED_TRACE(c.Member.toStdString() + " " + std::to_string(path.size()));
+      const QDBusMessage answer = editor.Ask(c.Path, c.Iface, c.Member, {path});
+      EXPECT_EQ(answer.errorName().toStdString(), kInvalidArgs.toStdString());
+      EXPECT_EQ(answer.errorMessage().toStdString(),
+                QStringLiteral("The path is %1 bytes long; a path on this system has at most %2 bytes")
+                    .arg(path.size())
+                    .arg(PATH_MAX - 1)
+                    .toStdString());
+    }
+    const QDBusMessage folder = editor.Ask(kApp, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                                           {app, QStringLiteral("CurrentFolder"), QVariant::fromValue(QDBusVariant(path))});
+    EXPECT_EQ(folder.errorName().toStdString(), kInvalidArgs.toStdString()) << folder.errorMessage().toStdString();
+  }
+  // The longest path a file can have is taken.
+  const QString longest = overLimit.chopped(1);
+  EXPECT_EQ(editor.Ask(kApp, app, QStringLiteral("TabIndexForFile"), {longest}).arguments().value(0), QVariant(-1));
+  EXPECT_EQ(editor.Ask(kApp, app, QStringLiteral("ExtractFileName"), {longest}).arguments().value(0),
+            QVariant(longest.mid(1)));
+  EXPECT_EQ(editor.Get(kDocuments, "Documents", "Count").Out, QStringLiteral("(<1>,)"));
+  EXPECT_EQ(editor.Get(kActive, "ActiveDocument", "Modified").Out, QStringLiteral("(<false>,)"));
+}
+
+// A text the window is to show is laid out before it shows: ten megabytes of it held the window
+// for minutes. One too long to show is refused at once, and one that can be shown still is.
+TEST_F(BusTest, ATextTooLongToShowIsRefusedAtOnce) {
+  Editor editor(home_.path());
+  ASSERT_TRUE(editor.Ready());
+  const QString app = QStringLiteral("com.larkspur.Movinta.Application");
+  const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+  const QString menuIface = QStringLiteral("com.larkspur.Movinta.MenuItem");
+  const QString item = Paths(editor.App("Menu", {"File|Open..."}).Out).value(0);
+  ASSERT_FALSE(item.isEmpty());
+  const QString caption = editor.Get(item, "MenuItem", "Caption").Out;
+  auto asks = [&](const QString& text) {
+    const QVariant shown = QVariant::fromValue(QDBusVariant(text));
+    return std::vector<std::pair<const char*, QDBusMessage>>{
+        {"MessageBox text", editor.Ask(kApp, app, QStringLiteral("MessageBox"), {text, QStringLiteral("c"), 0})},
+        {"MessageBox caption", editor.Ask(kApp, app, QStringLiteral("MessageBox"), {QStringLiteral("t"), text, 0})},
+        {"InputBox prompt", editor.Ask(kApp, app, QStringLiteral("InputBox"), {QStringLiteral("c"), text, QString()})},
+        {"InputBox default", editor.Ask(kApp, app, QStringLiteral("InputBox"), {QStringLiteral("c"), QString(), text})},
+        {"SetStatusText", editor.Ask(kApp, app, QStringLiteral("SetStatusText"), {text})},
+        {"Caption", editor.Ask(item, properties, QStringLiteral("Set"), {menuIface, QStringLiteral("Caption"), shown})},
+        {"Hint", editor.Ask(item, properties, QStringLiteral("Set"), {menuIface, QStringLiteral("Hint"), shown})},
+        {"ShortCut", editor.Ask(item, properties, QStringLiteral("Set"), {menuIface, QStringLiteral("ShortCut"), shown})},
+    };
+  };
+  for (const int length : {10 * 1024 * 1024, 32769}) {
+    for (const auto& [what, answer] : asks(QString(length, QLatin1Char('a')))) {
+      SCOPED_TRACE(std::string(what) + " " + std::to_string(length));
+      EXPECT_EQ(answer.errorName().toStdString(), kInvalidArgs.toStdString());
+      EXPECT_EQ(answer.errorMessage().toStdString(),
+                QStringLiteral("The text is %1 characters long; the editor shows at most 32768").arg(length).toStdString());
+    }
+  }
+  EXPECT_EQ(editor.Get(item, "MenuItem", "Caption").Out, caption);
+  // As long as can be shown: a status text and a caption are taken.
+  const QString longest(32768, QLatin1Char('a'));
+  EXPECT_EQ(editor.Ask(kApp, app, QStringLiteral("SetStatusText"), {longest}).type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(editor.Ask(item, properties, QStringLiteral("Set"),
+                       {menuIface, QStringLiteral("Caption"), QVariant::fromValue(QDBusVariant(longest))})
+                .type(),
+            QDBusMessage::ReplyMessage);
+  EXPECT_EQ(editor.Get(item, "MenuItem", "Caption").Out, QStringLiteral("(<'%1'>,)").arg(longest));
 }
 
 TEST_F(BusTest, RegisteringWritesTheServiceThatTheBusStartsOnDemand) {
