@@ -28,8 +28,7 @@ TAddressSpaceFit AddressSpaceFitFor(std::uint64_t limit) {
   return {static_cast<int>(1 + others), kThreadStack};
 }
 
-void FitToAddressSpaceLimit() {
-  const TAddressSpaceFit fit = AddressSpaceFitFor(AddressSpaceLimit());
+void ApplyAddressSpaceFit(const TAddressSpaceFit& fit) {
   if (fit.MallocArenas > 0 && !std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, fit.MallocArenas);
   pthread_attr_t defaults;
   if (fit.ThreadStackBytes == 0 || pthread_getattr_default_np(&defaults) != 0) return;
@@ -45,5 +44,7 @@ void FitToAddressSpaceLimit() {
   }
   pthread_attr_destroy(&defaults);
 }
+
+void FitToAddressSpaceLimit() { ApplyAddressSpaceFit(AddressSpaceFitFor(AddressSpaceLimit())); }
 
 }  // namespace gif

@@ -24,9 +24,10 @@ struct TAddressSpaceFit {
 // macOS 512 KiB).
 TAddressSpaceFit AddressSpaceFitFor(std::uint64_t limit);
 
-// Applies the fit for the process's own limit, leaving alone what the user chose (MALLOC_ARENA_MAX,
-// a stack limit below the fit's). Called first thing in main: arenas and stacks made before it keep
-// their size.
+// Applies a fit to the process, leaving alone what the user chose (MALLOC_ARENA_MAX, a stack limit
+// below the fit's): arenas and stacks made before it keep their size.
+void ApplyAddressSpaceFit(const TAddressSpaceFit& fit);
+// Applies the fit for the process's own limit; called first thing in main, before any thread.
 void FitToAddressSpaceLimit();
 
 }  // namespace gif
