@@ -156,6 +156,31 @@ private:
   QTimer timer_;
 };
 
+// A file the budget can hold but not show (a 12000 x 12000 GIF under a 1.5 GiB address-space limit)
+// opens with an empty window and says why, each time it is opened, in a message box.
+TEST_F(AppTest, AFileOpenedAgainThatCannotBeShownIsToldAgain) {
+  TfrmMain& main = OpenMain();
+  AnsweredBoxes boxes(&main);
+  const QString path = Gif(QStringLiteral("unshown.gif"), 2);
+  TGIFImage plain;
+  plain.LoadFromFile(path.toStdString());
+  struct Budget {
+    const std::uint64_t Machine = gif::GIFDefaults().MemoryBudget;
+    ~Budget() { gif::GIFDefaults().MemoryBudget = Machine; }
+  } const keep;
+  gif::GIFDefaults().MemoryBudget = plain.MemoryCost() + 16;
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open == 0 ? "first open" : "opened again");
+    boxes.Texts.clear();
+    TMDIChild* d = main.OpenFile(path);
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(main.WindowFor(d)->View()->Picture().isNull());
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Image needs more memory than allowed")});
+    main.Documents().CloseAll();
+  }
+}
+
 TEST_F(AppTest, SwitchingToADocumentWhoseFileIsGoneIsRefusedAndEmptiesNothing) {
   TfrmMain& main = OpenMain();
   const QString pa = Gif(QStringLiteral("a.gif"), 2);
