@@ -151,6 +151,8 @@ void FrameView::mouseMoveEvent(QMouseEvent* event) {
 
 TMDIChildWindow::TMDIChildWindow(TfrmMain& main, TMDIChild* document, QWidget* parent)
     : QWidget(parent), main_(main), document_(document) {
+  // A document opened (again) whose frames cannot be shown says so, whatever was told before.
+  ReasonsTold().clear();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -36,8 +36,9 @@ QImage FrameImage(gif::TGIFSubImage& frame, QSize size, bool transparent);
 // Bytes a shown frame of this size is charged at: the picture and the 32-bit copy drawing it takes.
 std::uint64_t ShownFrameCost(int width, int height);
 
-// Tells the user why a picture could not be made, once for each reason until a frame shows again;
-// call it inside a catch block. Safe in paint code: the message comes from the event loop.
+// Tells the user why a picture could not be made, once for each reason until a frame shows again
+// or a document's window is made; call it inside a catch block. Safe in paint code: the message
+// comes from the event loop.
 void TellPictureNotMade() noexcept;
 
 // The animation's screen with one frame on it, in its place: the screen in the frame background

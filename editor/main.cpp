@@ -9,6 +9,7 @@
 #include "editor/tool_windows.h"
 #include "editor/forms/guarded.h"
 #include "editor/main_window.h"
+#include "gif/address_space.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -20,6 +21,8 @@
 
 int main(int argc, char** argv) {
   using namespace movinta::editor;
+  // Before any thread: under an address-space limit the C library's reservations would fill it.
+  gif::FitToAddressSpaceLimit();
   {
     // Registering the bus service needs no display.
     QStringList arguments;

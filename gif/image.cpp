@@ -1,6 +1,5 @@
 // The animation: settings, whole-stream loading and saving, copying, the still
 // picture and drawing.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "gif/address_space.h"
 #include "gif/color/palettes.h"
 #include "gif/gifimage.h"
 #include "gif/threads.h"
@@ -37,12 +37,6 @@ std::uint64_t AvailableMemory() {
     meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
   return kUnknown;
-}
-
-std::uint64_t AddressSpaceLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnknown;
-  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 // What the process maps now: libraries, stacks, heap arenas and data alike count against RLIMIT_AS.

@@ -19,6 +19,7 @@
 // something else). Each call's longest wait is split into what that thread did in it, beside how
 // late the watch's own 4 ms sleeps woke meanwhile; and before the calls the client asks the idle
 // editor for a while, which shows how long a wait the bus and the machine alone make.
+#include "bench/common/editor_process.h"
 #include "bench/common/machine.h"
 
 #include <QBuffer>
@@ -288,15 +289,7 @@ bool MakeAnimation(const QString& path, int frames, int width, int height) {
 
 int main(int argc, char** argv) {
   // A private bus, so the editor measured is the one this run starts.
-  if (qEnvironmentVariableIsEmpty("MOVINTA_BENCH_PRIVATE_BUS")) {
-    setenv("MOVINTA_BENCH_PRIVATE_BUS", "1", 1);
-    std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    std::perror("dbus-run-session (package dbus) is needed");
-    return 2;
-  }
+  if (const int failed = bench::OnPrivateBus(argc, argv)) return failed;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QCoreApplication app(argc, argv);
   const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : kFrames;
@@ -328,14 +321,7 @@ int main(int argc, char** argv) {
 
   // The editor as a new user has it: default settings, offscreen unless a display is there.
   QProcess editor;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("HOME"), dir.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
-  env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.path() + QStringLiteral("/cache"));
-  // Its working copies go with the run's folder: the editor is ended, not asked to quit.
-  env.insert(QStringLiteral("TMPDIR"), dir.path());
-  if (!env.contains(QStringLiteral("DISPLAY"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcessEnvironment env = bench::NewUserEnvironment(dir.path());
   // Save As Flash asks for the movie's name: an add-in of the benchmark types it and closes the
   // snippet window that follows.
   const QString movie = dir.path() + QStringLiteral("/movie.swf");
@@ -348,21 +334,12 @@ int main(int argc, char** argv) {
     QSettings settings(dir.path() + QStringLiteral("/config/Larkspur Software/GIF Movinta.ini"), QSettings::IniFormat);
     settings.setValue(QStringLiteral("Settings/PaletteDefaults"), 1);
   }
-  editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  // As the bus starts it: no welcome dialog waiting for a click.
-  editor.start(QStringLiteral(MOVINTA6_PROGRAM), {QStringLiteral("--automation")});
-  if (!editor.waitForStarted()) {
-    std::fprintf(stderr, "the editor did not start\n");
+  const QString service = bench::StartEditorOnBus(editor, QStringLiteral(MOVINTA6_PROGRAM));
+  if (service.isEmpty()) {
+    std::fprintf(stderr, "the editor did not start or did not come on the bus\n");
     return 2;
   }
-  const QString service = QStringLiteral("com.larkspur.Movinta.instance%1").arg(editor.processId());
   QDBusConnection bus = QDBusConnection::sessionBus();
-  for (int i = 0; i < 300 && !bus.interface()->isServiceRegistered(service); ++i) QThread::msleep(50);
-  if (!bus.interface()->isServiceRegistered(service)) {
-    std::fprintf(stderr, "the editor did not come on the bus\n");
-    return 2;
-  }
-  QThread::msleep(1500);  // the deferred start-up (the image browser's first scan) settles
 
   auto object = [&](const QString& path, const QString& interface) {
     auto* i = new QDBusInterface(service, path, interface, bus, &app);

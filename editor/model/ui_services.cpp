@@ -142,6 +142,12 @@ void BusyScope::RunAside(const std::function<void()>& work, const QString& messa
   // Queued to this thread: a thread that ends before the loop runs still ends it.
   QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
   thread->start();
+  if (!thread->isRunning() && !thread->isFinished()) {
+    // Refused a thread (a process at its address-space or thread limit), which then never
+    // finishes: the work is done here, the window unpainted meanwhile, rather than never.
+    work();
+    return;
+  }
   g_pumping = g_pumped = true;
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   g_pumping = false;

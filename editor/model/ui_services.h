@@ -178,8 +178,8 @@ public:
   static bool Painting();
   // Runs work on a thread of its own, under the hourglass, and handles events other than the user's
   // input until it ends, as KeepPainted does, with a progress bar that has no measure; what work
-  // throws is thrown here. Inside a pump or a paint, while an AsideHeld lives, or off the GUI
-  // thread, work runs at once.
+  // throws is thrown here. Inside a pump or a paint, while an AsideHeld lives, off the GUI thread,
+  // or when the system refuses the thread, work runs at once.
   static void RunAside(const std::function<void()>& work, const QString& message = QString());
   // Work that passes once over so many pixels (a picture copied) runs at once up to
   // kPixelsAtOnce, as RunAside does over that.

@@ -22,7 +22,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -155,6 +163,31 @@ private:
   IMessageRoutine* previous_;
   QTimer timer_;
 };
+
+// A file the budget can hold but not show (a 12000 x 12000 GIF under a 1.5 GiB address-space limit)
+// opens with an empty window and says why, each time it is opened, in a message box.
+TEST_F(AppTest, AFileOpenedAgainThatCannotBeShownIsToldAgain) {
+  TfrmMain& main = OpenMain();
+  AnsweredBoxes boxes(&main);
+  const QString path = Gif(QStringLiteral("unshown.gif"), 2);
+  TGIFImage plain;
+  plain.LoadFromFile(path.toStdString());
+  struct Budget {
+    const std::uint64_t Machine = gif::GIFDefaults().MemoryBudget;
+    ~Budget() { gif::GIFDefaults().MemoryBudget = Machine; }
+  } const keep;
+  gif::GIFDefaults().MemoryBudget = plain.MemoryCost() + 16;
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open == 0 ? "first open" : "opened again");
+    boxes.Texts.clear();
+    TMDIChild* d = main.OpenFile(path);
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(main.WindowFor(d)->View()->Picture().isNull());
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Image needs more memory than allowed")});
+    main.Documents().CloseAll();
+  }
+}
 
 TEST_F(AppTest, SwitchingToADocumentWhoseFileIsGoneIsRefusedAndEmptiesNothing) {
   TfrmMain& main = OpenMain();
@@ -475,6 +508,101 @@ TEST_F(AppTest, WarningsOfWorkRunAsideAreAskedOnTheWindowsThread) {
   SetMessageRoutine(previous);
   EXPECT_EQ(asking.OnWindowsThread, (std::vector<bool>{true, true}));
   EXPECT_TRUE(image.OnWarning && image.OnProgress) << "the image's own handlers are back";
+}
+
+// While one lives the system refuses every new thread, as it does a process at its address-space
+// limit: a default stack larger than any address space cannot be mapped.
+class RefusedThreads {
+public:
+  RefusedThreads() {
+    pthread_getattr_default_np(&previous_);
+    pthread_attr_t refused;
+    pthread_getattr_default_np(&refused);
+    pthread_attr_setstacksize(&refused, std::size_t(1) << 50);
+    pthread_setattr_default_np(&refused);
+    pthread_attr_destroy(&refused);
+  }
+  ~RefusedThreads() {
+    pthread_setattr_default_np(&previous_);
+    pthread_attr_destroy(&previous_);
+  }
+  RefusedThreads(const RefusedThreads&) = delete;
+  RefusedThreads& operator=(const RefusedThreads&) = delete;
+
+private:
+  pthread_attr_t previous_;
+};
+
+// Ends the run with a failure when it lives longer than its time: work that waits for ever holds
+// no event loop a timer could end it from. Made before threads are refused.
+class Watchdog {
+public:
+  explicit Watchdog(std::chrono::seconds time)
+      : thread_([this, time] {
+          std::unique_lock lock(mutex_);
+          if (ended_.wait_for(lock, time, [this] { return done_; })) return;
+          std::fprintf(stderr, "still waiting after %lld s: a thread the system refused is waited for\n",
+                       static_cast<long long>(time.count()));
+          std::_Exit(1);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    thread_.join();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Near its address-space limit the editor is refused the thread it reads a file on: the file still
+// opens, by the bus's road (OpenFile) and by File > Open, and one the memory budget has no room for
+// is told in a message box, never left waiting for a thread that does not come.
+TEST_F(AppTest, FilesOpenOrAreToldTooLargeWhenTheSystemRefusesThreads) {
+  TfrmMain& main = OpenMain();
+  // Qt fills a large area on threads of its own, which it would wait for: the window stays small.
+  main.resize(320, 240);
+  QCoreApplication::processEvents();
+  testing::StatusBarProgress progress(main);
+  AnsweredBoxes boxes(&main);
+  const Watchdog watchdog(std::chrono::seconds(60));
+  const std::uint64_t budget = gif::GIFDefaults().MemoryBudget;
+  struct Case {
+    const char* Name;
+    std::uint64_t Budget;  // 0: the machine's
+    bool Opens;
+  } const cases[] = {{"small.gif", 0, true}, {"large.gif", 1, false}};
+  for (const bool byMenu : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.Name << (byMenu ? " by File > Open" : " by OpenFile"));
+      const QString path = Gif(QString::fromLatin1(c.Name), 3);
+      main.ChooseOpenFiles = [&](const QString&, const QString&) { return QStringList{path}; };
+      boxes.Texts.clear();
+      gif::GIFDefaults().MemoryBudget = c.Budget ? c.Budget : budget;
+      {
+        RefusedThreads refused;
+        if (byMenu)
+          main.FileOpen->trigger();
+        else
+          main.OpenGifDocument(path);
+      }
+      gif::GIFDefaults().MemoryBudget = budget;
+      EXPECT_EQ(main.Documents().FindOpenDocument(path) >= 0, c.Opens);
+      if (c.Opens) {
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(SharedImage()->Images().GetCount(), 3);
+      } else {
+        EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("large.gif: Image needs more memory than allowed")});
+      }
+      main.Documents().CloseAll();
+    }
+  }
 }
 
 TEST_F(AppTest, TheOpenCommandOpensEveryChosenFileAndRemembersTheFolder) {

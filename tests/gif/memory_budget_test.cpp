@@ -3,10 +3,15 @@
 // Its own executable, since it counts every allocation of the process.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
+#include "gif/address_space.h"
 #include "gif/gifimage.h"
 #include "tests/gif/fixture.h"
 
@@ -88,6 +93,55 @@ TEST(GIFMemory, TheBudgetIsTheSmallestOfAQuarterOfMemoryWhatIsAvailableAndTheRoo
   const std::uint64_t frame = TGIFImage::FrameMemoryCost(12000, 12000) + TGIFImage::ScreenMemoryCost(12000, 12000);
   EXPECT_LT(frame, 3 * G / 2);
   EXPECT_GT(frame, TGIFImage::MemoryBudgetFor(24 * G, 20 * G, 3 * G / 2, 900 * M));
+}
+
+// Under a limit every reservation counts: the C library's 64 MiB per malloc arena (up to eight per
+// core) and 8 MiB per thread's stack filled 1 GiB before a file was read. The fit keeps the arenas
+// to a sixteenth of the limit and the stacks to 2 MiB.
+TEST(GIFMemory, UnderAnAddressSpaceLimitArenasAndStacksKeepRoomForTheFiles) {
+  constexpr std::uint64_t G = 1ull << 30, M = 1ull << 20;
+  struct Case {
+    std::uint64_t limit;
+    int arenas;
+    std::size_t stack;
+  } const cases[] = {
+      {0, 0, 0},  // no limit: the C library's own choice
+      {G, 2, 2 * M},       {3 * G / 2, 2, 2 * M}, {2 * G, 3, 2 * M},
+      {4 * G, 5, 2 * M},   {64 * G, 65, 2 * M},   {1024 * G, 65, 2 * M},  // never more than 64 more
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limit / M << " MiB");
+    const TAddressSpaceFit fit = AddressSpaceFitFor(c.limit);
+    EXPECT_EQ(fit.MallocArenas, c.arenas);
+    EXPECT_EQ(fit.ThreadStackBytes, c.stack);
+  }
+  // The editor idle under 1 GiB: about 220 MB of libraries and data, the arenas' reservations and
+  // the stacks of its 16 threads. With the C library's own (the 10 arenas and 11 stacks seen) no
+  // file opens; with the fit a 2000 x 2000 GIF opens and is shown.
+  const std::uint64_t shown2000 = TGIFImage::FrameMemoryCost(2000, 2000) + TGIFImage::ScreenMemoryCost(2000, 2000) +
+                                  5ull * 2000 * 2000;
+  const TAddressSpaceFit fit = AddressSpaceFitFor(G);
+  const std::uint64_t fitted = 220 * M + (fit.MallocArenas - 1) * 64 * M + 16 * fit.ThreadStackBytes;
+  EXPECT_GT(TGIFImage::MemoryBudgetFor(0, 0, G, fitted), shown2000);
+  EXPECT_EQ(TGIFImage::MemoryBudgetFor(0, 0, G, 220 * M + 10 * 64 * M + 11 * 8 * M), 0u);
+}
+
+// Threads made after the fit is applied get its stack; the fit holds in a process of its own.
+TEST(GIFMemory, ThreadsMadeAfterTheFitHaveItsStack) {
+  EXPECT_EXIT(
+      {
+        ApplyAddressSpaceFit({2, 2u << 20});
+        std::size_t stack = 0;
+        std::thread([&stack] {
+          pthread_attr_t attributes;
+          if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+          pthread_attr_getstacksize(&attributes, &stack);
+          pthread_attr_destroy(&attributes);
+        }).join();
+        std::fprintf(stderr, "stack %zu\n", stack);
+        std::_Exit(stack == (2u << 20) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "stack 2097152");
 }
 
 TEST(GIFMemory, PicturesMadeFromAnImageCountWithItAgainstItsBudget) {
