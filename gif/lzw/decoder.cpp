@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeBits = 12;
+// Bytes of image data gathered from the sub-blocks at a time.
+constexpr std::size_t kStageBytes = 4096;
 
 inline std::uint64_t LoadLE64(const std::uint8_t* p) {
   std::uint64_t v;
@@ -40,32 +42,41 @@ inline std::uint64_t LoadLE64(const std::uint8_t* p) {
   return v;
 }
 
-// Reads the bits of the data sub-blocks in order, least significant bit first.
-// Never looks past the current sub-block except to read the next length byte,
-// so `pos` and `blockEnd` always tell where the unread image data resumes.
+// Reads the bytes of the data sub-blocks in order, without their length bytes.
+// Never looks past the sub-blocks it has read from except to read the next
+// length byte, so `pos` and `blockEnd` always tell where the unread image data
+// resumes.
 class SubBlockBits {
 public:
   SubBlockBits(const std::uint8_t* data, std::size_t size, std::size_t pos)
       : data_(data), size_(size), pos_(pos), blockEnd_(pos) {}
 
-  // Makes at least `need` bits available unless the data runs out first.
-  bool Ensure(int need) {
-    // Inside a sub-block the accumulator is topped up before every code, which costs less than
-    // a branch on whether it needs to be that goes one way four times and the other once.
-    if (__builtin_expect(blockEnd_ - pos_ >= 8, 1)) {
-      TopUp();
-      return true;
+  // Copies up to `max` bytes of the sub-blocks to `out`; returns how many (0: the data is over).
+  std::size_t Gather(std::uint8_t* out, std::size_t max) {
+    std::size_t n = 0;
+    while (n < max) {
+      if (pos_ < blockEnd_) {
+        const std::size_t take = std::min(blockEnd_ - pos_, max - n);
+        std::memcpy(out + n, data_ + pos_, take);
+        pos_ += take;
+        n += take;
+        continue;
+      }
+      if (terminated_ || pos_ >= size_) break;
+      std::size_t len = data_[pos_++];
+      if (len == 0) {
+        terminated_ = true;
+        blockEnd_ = pos_;
+        break;
+      }
+      // A sub-block cut short by the end of the input gives what it holds.
+      if (len > size_ - pos_) {
+        len = size_ - pos_;
+        clipped_ = true;
+      }
+      blockEnd_ = pos_ + len;
     }
-    if (bits_ >= need) return true;
-    Refill();
-    return bits_ >= need;
-  }
-
-  unsigned Take(int n) {
-    unsigned v = static_cast<unsigned>(acc_) & ((1u << n) - 1);
-    acc_ >>= n;
-    bits_ -= n;
-    return v;
+    return n;
   }
 
   bool Terminated() const { return terminated_; }
@@ -89,48 +100,10 @@ public:
   }
 
 private:
-  // Fills the accumulator to 56 bits or more from the 8 bytes at pos_, which the sub-block holds.
-  // Bits of a byte it does not take are ORed in again, the same, when that byte is taken.
-  void TopUp() {
-    acc_ |= LoadLE64(data_ + pos_) << bits_;
-    const int take = (63 - bits_) >> 3;
-    pos_ += static_cast<std::size_t>(take);
-    bits_ += take * 8;
-  }
-
-  void Refill() {
-    while (bits_ <= 56) {
-      if (blockEnd_ - pos_ >= 8) {
-        TopUp();
-        return;
-      }
-      if (pos_ < blockEnd_) {
-        acc_ |= static_cast<std::uint64_t>(data_[pos_++]) << bits_;
-        bits_ += 8;
-        continue;
-      }
-      if (terminated_ || pos_ >= size_) return;
-      std::size_t len = data_[pos_++];
-      if (len == 0) {
-        terminated_ = true;
-        blockEnd_ = pos_;
-        return;
-      }
-      // A sub-block cut short by the end of the input gives what it holds.
-      if (len > size_ - pos_) {
-        len = size_ - pos_;
-        clipped_ = true;
-      }
-      blockEnd_ = pos_ + len;
-    }
-  }
-
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_;
   std::size_t blockEnd_;
-  std::uint64_t acc_ = 0;
-  int bits_ = 0;
   bool terminated_ = false;
   bool clipped_ = false;
 };
@@ -302,11 +275,13 @@ LZWDecodeResult Run(SubBlockBits& input, Output& output, std::size_t total, int 
   table[clear] = table[end] = kExact;
 
   int codeSize = minCodeSize + 1;
+  unsigned codeMask = (1u << codeSize) - 1;
   unsigned nextFree = clear + 2;  // table[nextFree] holds the entry the next code defines
   // nextFree at which the code size grows, or, with 12-bit codes, one past the full table's.
   unsigned growAt = 1u << codeSize;
   const auto grow = [&] {
     if (codeSize < kMaxCodeBits) ++codeSize;
+    codeMask = (1u << codeSize) - 1;
     growAt = codeSize < kMaxCodeBits ? 1u << codeSize : kMaxCodes + 1;
     nextFree = std::min<unsigned>(nextFree, kMaxCodes);
   };
@@ -321,15 +296,31 @@ LZWDecodeResult Run(SubBlockBits& input, Output& output, std::size_t total, int 
   std::size_t n = 0;  // pixels written, as of the last exact step
   LZWStatus status = LZWStatus::Ok;
 
+  // The codes are read from the sub-blocks' bytes gathered here, each at its own bit position
+  // (with 8 bytes to spare for the last one's load), so a code is taken without waiting on the
+  // reading of the one before it.
+  std::uint8_t stage[kStageBytes + 8];
+  std::size_t stageBits = 0, at = 0;  // bits gathered, position of the next code
+  const auto restage = [&] {
+    const std::size_t from = at >> 3, kept = (stageBits >> 3) - from;
+    std::memmove(stage, stage + from, kept);
+    at &= 7;
+    const std::size_t held = kept + in.Gather(stage + kept, kStageBytes - kept);
+    std::memset(stage + held, 0, 8);
+    stageBits = held * 8;
+  };
+
   for (;;) {
-    if (!in.Ensure(codeSize)) {
+    if (__builtin_expect(at + static_cast<std::size_t>(codeSize) > stageBits, 0)) restage();
+    if (at + static_cast<std::size_t>(codeSize) > stageBits) {
       n = runN + static_cast<std::size_t>(dst - runStart);
       // Out of data before an end code: only a loss when pixels are missing.
       if (n < total)
         status = in.Terminated() ? LZWStatus::BufferUnderrun : LZWStatus::PrematureEnd;
       break;
     }
-    const unsigned code = in.Take(codeSize);
+    const unsigned code = static_cast<unsigned>(LoadLE64(stage + (at >> 3)) >> (at & 7)) & codeMask;
+    at += static_cast<std::size_t>(codeSize);
     std::size_t len;
     if (__builtin_expect(code <= nextFree, 1)) {
       const StringRef s = table[code];
@@ -353,6 +344,7 @@ LZWDecodeResult Run(SubBlockBits& input, Output& output, std::size_t total, int 
     n = runN + static_cast<std::size_t>(dst - runStart);
     if (code == clear) {
       codeSize = minCodeSize + 1;
+      codeMask = (1u << codeSize) - 1;
       nextFree = clear + 2;
       growAt = 1u << codeSize;
       havePrev = false;
