@@ -2,7 +2,13 @@
 // pictures into 100-pixel thumbnails, side by side with GraphicsMagick's
 // "gm mogrify -thumbnail 100x100" making the same thumbnails of the same files in the same run: as it
 // runs by default, and split over as many one-thread processes as the scan has decoding threads, with
-// the JPEG size hint, as the editor decodes.
+// the JPEG size hint, as the editor decodes. Each peer's processes run with OMP_WAIT_POLICY=PASSIVE:
+// GraphicsMagick's OpenMP threads otherwise spin between its parallel loops, and on a shared machine
+// that spinning, not the thumbnails, made most of its time (20 photos: 3.1 s of processor time by
+// default, 0.25 s passive or on one thread). The benchmark prints each peer's processor time a file
+// beside the time a file costs its one-thread processes run one at a time, and says "NOT MET" and
+// exits with 1 when a side made fewer thumbnails than files or the one-thread peer took over 1.5
+// times that a file.
 //
 //   bench_thumbnail_scan [photos] [others] [repeats]
 #include "bench/common/machine.h"
@@ -18,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +59,21 @@ QImage Photo(int width, int height, int seed) {
   p.setBrush(QColor::fromHsv((seed * 37) % 360, 200, 220));
   p.drawEllipse(width / 4, height / 4, width / 2, height / 2);
   return image;
+}
+
+// Processor time of the child processes waited for so far, in ms.
+double ChildrenMs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The peer's environment: its OpenMP threads sleep when they wait rather than spin.
+QProcessEnvironment PeerEnvironment(bool oneThread) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("PASSIVE"));
+  if (oneThread) env.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
+  return env;
 }
 
 }  // namespace
@@ -95,8 +118,9 @@ int main(int argc, char** argv) {
   QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
 
   QWidget owner;
-  const int threads =
-      ScanThreads(static_cast<int>(movinta::editor::CollectImageFiles(folder, movinta::editor::TImageBrowserCommands(&owner).FilterType).size()));
+  const int scanned =
+      static_cast<int>(movinta::editor::CollectImageFiles(folder, movinta::editor::TImageBrowserCommands(&owner).FilterType).size());
+  const int threads = ScanThreads(scanned);
   // The peer as it runs by default (its own threads), and as the editor decodes: the files split over
   // as many processes as the scan has threads, each on one thread, with the JPEG size hint that lets
   // the decoder scale down while it reads.
@@ -104,6 +128,8 @@ int main(int argc, char** argv) {
     QString Name;
     int Processes;
     double Ms = 1e30;
+    double ProcessMs = 1e30;  // processor time of its processes, best run
+    bool Complete = true;     // one thumbnail a file in every run
   };
   Peer peers[] = {{QStringLiteral("gm mogrify -thumbnail 100x100"), 0},
                   {QStringLiteral("the same, %1 x OMP_NUM_THREADS=1 -size 100x100").arg(threads), threads}};
@@ -130,23 +156,58 @@ int main(int argc, char** argv) {
         for (qsizetype i = k; i < files.size(); i += processes) arguments << files[i];
         auto& p = running.emplace_back(std::make_unique<QProcess>());
         p->setWorkingDirectory(folder);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (peer.Processes > 0) env.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
-        p->setProcessEnvironment(env);
+        p->setProcessEnvironment(PeerEnvironment(peer.Processes > 0));
         p->start(gm, arguments);
       }
+      const double cpu0 = ChildrenMs();
       for (auto& p : running)
         if (!p->waitForFinished(-1) || p->exitCode() != 0) std::fprintf(stderr, "gm mogrify failed\n");
       peer.Ms = std::min(peer.Ms, Ms(p0, Clock::now()));
+      peer.ProcessMs = std::min(peer.ProcessMs, ChildrenMs() - cpu0);
+      peer.Complete = peer.Complete && QDir(out).entryList(QDir::Files).size() == files.size();
     }
   }
+  // The one-thread peer's processes run one after another, each alone on its share of files: what
+  // the files cost it undisturbed by its other processes.
+  double aloneMs = 1e30;
+  for (int r = 0; r < repeats; ++r) {
+    double sum = 0;
+    for (int k = 0; k < threads; ++k) {
+      const QString out = dir.path() + QStringLiteral("/alone%1%2").arg(r).arg(k);
+      QDir().mkpath(out);
+      QStringList arguments{QStringLiteral("mogrify"), QStringLiteral("-output-directory"), out, QStringLiteral("-size"),
+                            QStringLiteral("100x100"), QStringLiteral("-thumbnail"), QStringLiteral("100x100")};
+      for (qsizetype i = k; i < files.size(); i += threads) arguments << files[i];
+      QProcess p;
+      p.setWorkingDirectory(folder);
+      p.setProcessEnvironment(PeerEnvironment(true));
+      const double cpu0 = ChildrenMs();
+      p.start(gm, arguments);
+      if (!p.waitForFinished(-1) || p.exitCode() != 0) std::fprintf(stderr, "gm mogrify failed\n");
+      sum += ChildrenMs() - cpu0;
+    }
+    aloneMs = std::min(aloneMs, sum / static_cast<double>(files.size()));
+  }
+
   bench::PrintMachine(QStringLiteral("%1 decoding, the GUI thread delivering").arg(threads).toUtf8().constData());
   std::printf("image browser scan, %d files (%d photos 1920x1080 JPEG, %d PNG/GIF), %d thumbnails, best of %d\n",
               static_cast<int>(files.size()), photos, others, made, repeats);
   std::printf("  %-54s  %9.1f ms\n",
               QStringLiteral("scan into 100-pixel thumbnails, %1 threads:").arg(threads).toUtf8().constData(), ours);
+  const double fileCount = static_cast<double>(files.size());
   for (const Peer& peer : peers)
-    std::printf("  peer: %-48s  %9.1f ms, ratio scan / peer %.2f\n", peer.Name.toUtf8().constData(), peer.Ms,
-                ours / peer.Ms);
-  return 0;
+    std::printf("  peer: %-48s  %9.1f ms, ratio scan / peer %.2f; %.1f process-ms a file\n", peer.Name.toUtf8().constData(),
+                peer.Ms, ours / peer.Ms, peer.ProcessMs / fileCount);
+  std::printf("  peer alone: its one-thread processes one after another: %.1f process-ms a file\n", aloneMs);
+  bool met = true;
+  const bool allThumbnails = made == scanned && scanned == static_cast<int>(files.size()) && peers[0].Complete && peers[1].Complete;
+  std::printf("thumbnails: one a file on each side: %s\n", allThumbnails ? "met" : "NOT MET");
+  met = met && allThumbnails;
+  // Side by side its processes share the machine as the scan's threads do, but each file should
+  // cost about what it costs alone.
+  const bool undisturbed = peers[1].ProcessMs / fileCount <= 1.5 * aloneMs;
+  std::printf("peer undisturbed: one-thread peer at most 1.5 x its time alone a file (%.1f ms): %s\n", 1.5 * aloneMs,
+              undisturbed ? "met" : "NOT MET");
+  met = met && undisturbed;
+  return met ? 0 : 1;
 }

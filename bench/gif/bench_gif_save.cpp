@@ -1,7 +1,8 @@
 // Saving a 300-frame 640 x 480 animation (smooth bands with some noise, a delay on every frame,
 // a loop count) by the GIF library and by giflib's EGifSpew from the same pixels, in the same
 // run. Prints the best and the spread of several runs of each and the ratio of the best times
-// (giflib / ours: above 1 means we are faster).
+// (giflib / ours: above 1 means we are faster). Our file must be giflib's byte for byte and read back
+// by giflib as the frames saved; the benchmark says "NOT MET" and exits with 1 when it is not.
 //   bench_gif_save [runs]
 #include <gif_lib.h>
 
@@ -67,6 +68,49 @@ GifFileType* GiflibAnimation(const TGIFImage& image, Bytes& out) {
   return gif;
 }
 
+struct MemoryIn {
+  const Bytes* bytes;
+  std::size_t at = 0;
+};
+
+int ReadMemory(GifFileType* gif, GifByteType* out, int count) {
+  auto* in = static_cast<MemoryIn*>(gif->UserData);
+  const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(count), in->bytes->size() - in->at);
+  std::memcpy(out, in->bytes->data() + in->at, take);
+  in->at += take;
+  return static_cast<int>(take);
+}
+
+// Empty when giflib reads `file` as the animation's frames, pixel for pixel; otherwise what differs.
+std::string ReadBackDifference(const Bytes& file, const TGIFImage& image) {
+  MemoryIn in{&file};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+  if (!gif) return "giflib cannot open it";
+  std::string difference;
+  if (DGifSlurp(gif) != GIF_OK) {
+    difference = "giflib cannot read it";
+  } else if (gif->ImageCount != image.Images().GetCount()) {
+    difference = "giflib reads " + std::to_string(gif->ImageCount) + " frames";
+  } else {
+    for (int i = 0; i < gif->ImageCount && difference.empty(); ++i) {
+      const TGIFSubImage& f = *image.Images().GetFrame(i);
+      const SavedImage& saved = gif->SavedImages[i];
+      const std::size_t size = static_cast<std::size_t>(saved.ImageDesc.Width) * static_cast<std::size_t>(saved.ImageDesc.Height);
+      if (size != f.DataSize() || std::memcmp(saved.RasterBits, f.Data(), size) != 0)
+        difference = "frame " + std::to_string(i) + " reads back with other pixels";
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return difference;
+}
+
+// The offset of the first byte where a and b differ, or their common size when one is the other's start.
+std::size_t FirstDifference(const Bytes& a, const Bytes& b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())), b.begin()).first -
+                                  a.begin());
+}
+
 struct Times {
   double best = 1e9, worst = 0;
   void Add(double t) {
@@ -110,5 +154,15 @@ int main(int argc, char** argv) {
   std::printf("      giflib EGifSpew %.3f s (worst %.3f), %zu bytes, %s bytes\n", theirs.best, theirs.worst,
               theirBytes.size(), theirBytes == ourBytes ? "the same" : "other");
   std::printf("ratio %.2f (best giflib / best ours)\n", theirs.best / ours.best);
-  return 0;
+  bool met = true;
+  if (theirBytes != ourBytes) {
+    std::printf("bytes: NOT MET: ours differ from giflib's from byte %zu on\n", FirstDifference(ourBytes, theirBytes));
+    met = false;
+  } else {
+    std::printf("bytes: the same as giflib's: met\n");
+  }
+  const std::string readBack = ReadBackDifference(ourBytes, image);
+  std::printf("read back by giflib: %s\n", readBack.empty() ? "every frame as saved: met" : ("NOT MET: " + readBack).c_str());
+  met = met && readBack.empty();
+  return met ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // Opens a 1,000-frame 1920 x 1080 animation (about 2 GB of pixels) with the GIF
 // library and with giflib in the same run, and prints each one's time and peak
 // memory, the ratio of the times (giflib / ours) and the library's default
-// memory budget. The animation must open within the budget on a machine of 24 GB.
+// memory budget. The animation must open within the budget on a machine of 24 GB, with every frame's
+// pixels those giflib reads (compared by a hash of each frame, taken after the timed load).
 //   bench_gif_large_animation [frames]
 #include <gif_lib.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,13 +53,51 @@ Bytes MakeAnimation(int frames) {
   return file;
 }
 
+// A frame's pixels in 64 bits, 8 bytes a step so that 2 GB of pixels take a second or two.
+std::uint64_t PixelHash(const std::uint8_t* pixels, std::size_t size) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels + i, 8);
+    h = (h ^ word) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  for (; i < size; ++i) h = (h ^ pixels[i]) * 0x100000001B3ull;
+  return h;
+}
+
 struct Run {
   double seconds = 0;
   long peakMB = 0;
   bool ok = false;
+  std::vector<std::uint64_t> frameHashes;
 };
 
-// Runs load in a child process so that each side's peak memory is its own.
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Runs load in a child process so that each side's peak memory is its own. `load` returns whether it
+// opened the animation and hands each frame's pixels to its argument once the timed load is over.
 template <typename Load>
 Run Measure(Load load) {
   int pipeFds[2];
@@ -66,19 +106,36 @@ Run Measure(Load load) {
   if (child == 0) {
     close(pipeFds[0]);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = load();
     Run r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    r.peakMB = usage.ru_maxrss / 1024;
-    r.ok = ok;
-    if (write(pipeFds[1], &r, sizeof r) != sizeof r) _exit(1);
-    _exit(0);
+    std::vector<std::uint64_t> hashes;
+    bool timed = false;
+    r.ok = load([&](const std::uint8_t* pixels, std::size_t size) {
+      if (!timed) {
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        r.peakMB = usage.ru_maxrss / 1024;
+        timed = true;
+      }
+      hashes.push_back(PixelHash(pixels, size));
+    });
+    if (!timed) r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t count = hashes.size();
+    const bool sent = WriteAll(pipeFds[1], &r.seconds, sizeof r.seconds) && WriteAll(pipeFds[1], &r.peakMB, sizeof r.peakMB) &&
+                      WriteAll(pipeFds[1], &r.ok, sizeof r.ok) && WriteAll(pipeFds[1], &count, sizeof count) &&
+                      WriteAll(pipeFds[1], hashes.data(), count * sizeof hashes[0]);
+    _exit(sent ? 0 : 1);
   }
   close(pipeFds[1]);
   Run r;
-  if (read(pipeFds[0], &r, sizeof r) != sizeof r) r = {};
+  std::size_t count = 0;
+  if (!ReadAll(pipeFds[0], &r.seconds, sizeof r.seconds) || !ReadAll(pipeFds[0], &r.peakMB, sizeof r.peakMB) ||
+      !ReadAll(pipeFds[0], &r.ok, sizeof r.ok) || !ReadAll(pipeFds[0], &count, sizeof count) || count > (1u << 24)) {
+    r = {};
+  } else {
+    r.frameHashes.resize(count);
+    if (!ReadAll(pipeFds[0], r.frameHashes.data(), count * sizeof r.frameHashes[0])) r = {};
+  }
   close(pipeFds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -95,7 +152,7 @@ int main(int argc, char** argv) {
   std::printf("default memory budget: %.1f GB; the file is counted at %.1f GB\n", GIFDefaults().MemoryBudget / 1e9,
               (TGIFImage::ScreenMemoryCost(kWidth, kHeight) + frames * TGIFImage::FrameMemoryCost(kWidth, kHeight)) / 1e9);
 
-  const Run ours = Measure([&] {
+  const Run ours = Measure([&](const auto& frameDone) {
     TGIFImage image;
     try {
       image.LoadFromMemory(file);
@@ -103,9 +160,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ours: %s\n", e.what());
       return false;
     }
-    return image.Images().GetCount() == frames;
+    if (image.Images().GetCount() != frames) return false;
+    for (int i = 0; i < frames; ++i) {
+      const TGIFSubImage& frame = *image.Images().GetFrame(i);
+      frameDone(frame.Data(), frame.DataSize());
+    }
+    return true;
   });
-  const Run theirs = Measure([&] {
+  const Run theirs = Measure([&](const auto& frameDone) {
     struct Source {
       const Bytes* bytes;
       std::size_t at;
@@ -123,6 +185,10 @@ int main(int argc, char** argv) {
         &error);
     if (!gif) return false;
     const bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount == frames;
+    for (int i = 0; ok && i < frames; ++i) {
+      const SavedImage& saved = gif->SavedImages[i];
+      frameDone(saved.RasterBits, static_cast<std::size_t>(saved.ImageDesc.Width) * static_cast<std::size_t>(saved.ImageDesc.Height));
+    }
     DGifCloseFile(gif, &error);
     return ok;
   });
@@ -130,5 +196,20 @@ int main(int argc, char** argv) {
   std::printf("ours:   %s in %.2f s, peak %ld MB\n", ours.ok ? "opened" : "FAILED", ours.seconds, ours.peakMB);
   std::printf("giflib: %s in %.2f s, peak %ld MB\n", theirs.ok ? "opened" : "FAILED", theirs.seconds, theirs.peakMB);
   if (ours.seconds > 0) std::printf("ratio (giflib / ours): %.2f\n", theirs.seconds / ours.seconds);
-  return ours.ok ? 0 : 1;
+  // Every frame's pixels as giflib reads them.
+  std::size_t differing = 0, first = 0;
+  for (std::size_t i = ours.frameHashes.size(); i-- > 0;)
+    if (i >= theirs.frameHashes.size() || ours.frameHashes[i] != theirs.frameHashes[i]) {
+      ++differing;
+      first = i;
+    }
+  const bool samePixels = ours.ok && theirs.ok && differing == 0 && ours.frameHashes.size() == std::size_t(frames) &&
+                          theirs.frameHashes.size() == std::size_t(frames);
+  if (samePixels)
+    std::printf("pixels: every frame as giflib reads it: met\n");
+  else if (!ours.ok || !theirs.ok)
+    std::printf("pixels: NOT MET: %s did not open the animation\n", ours.ok ? "giflib" : "ours");
+  else
+    std::printf("pixels: NOT MET: %zu frames differ from giflib's, the first frame %zu\n", differing, first);
+  return samePixels ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // LZW decode and encode throughput on 100 frames of 640x480, ours against
-// giflib on the same pixels in the same run. Both are timed in turns and in the
-// processor time of this thread, which a shared machine's other work disturbs
-// far less than the clock. Prints megapixels per second and the ratio (above 1:
-// ours is faster).
+// giflib on the same pixels in the same run, and our decoder against the one it
+// replaced (bench/gif_lzw/previous_decoder.cpp). All are timed in turns and in
+// the processor time of this thread, which a shared machine's other work
+// disturbs far less than the clock. Prints megapixels per second and the ratio
+// (above 1: ours is faster), then each kind's decode target and whether it is
+// met; exits with 1 when one is not, or when a frame differs from giflib's.
 //   bench_gif_lzw [frames]
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "bench/common/machine.h"
+#include "bench/gif_lzw/previous_decoder.h"
 #include "gif/lzw/lzw.h"
 #include "tests/gif_lzw/giflib_peer.h"
 
@@ -67,15 +70,18 @@ double Seconds(const std::function<void()>& run) {
   return (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) * 1e-9;
 }
 
-// Best times of ours and theirs, taken in turns so that both see the same load of a shared machine.
+// Best times of each run, taken in turns so that all see the same load of a shared machine.
+std::vector<double> BestInTurns(int repeats, const std::vector<std::function<void()>>& runs) {
+  std::vector<double> best(runs.size(), 1e9);
+  for (int i = 0; i < repeats; ++i)
+    for (std::size_t r = 0; r < runs.size(); ++r) best[r] = std::min(best[r], Seconds(runs[r]));
+  return best;
+}
+
 std::pair<double, double> BestInTurns(int repeats, const std::function<void()>& ours,
                                       const std::function<void()>& theirs) {
-  double bestOurs = 1e9, bestTheirs = 1e9;
-  for (int i = 0; i < repeats; ++i) {
-    bestOurs = std::min(bestOurs, Seconds(ours));
-    bestTheirs = std::min(bestTheirs, Seconds(theirs));
-  }
-  return {bestOurs, bestTheirs};
+  const std::vector<double> best = BestInTurns(repeats, {ours, theirs});
+  return {best[0], best[1]};
 }
 
 constexpr int kPassStart[4] = {0, 4, 2, 1}, kPassStep[4] = {8, 8, 4, 2};
@@ -126,8 +132,10 @@ void OursEncodeAll(const Frames& frames, bool interlaced, std::vector<std::uint8
   out.push_back(0x3B);
 }
 
+// `frameDone`, when given, sees each frame's pixels as soon as they are decoded.
 void GiflibDecodeAll(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& pixels,
-                     bool interlaced) {
+                     bool interlaced, const std::function<void(std::size_t)>& frameDone = {}) {
+  std::size_t frame = 0;
   giflib_peer::MemoryIn in{file};
   int error = 0;
   GifFileType* gif = DGifOpen(&in, giflib_peer::ReadMemory, &error);
@@ -147,6 +155,8 @@ void GiflibDecodeAll(std::span<const std::uint8_t> file, std::vector<std::uint8_
         std::fprintf(stderr, "giflib failed to decode\n");
         std::exit(1);
       }
+      if (frameDone) frameDone(frame);
+      ++frame;
     } else {
       break;
     }
@@ -154,7 +164,15 @@ void GiflibDecodeAll(std::span<const std::uint8_t> file, std::vector<std::uint8_
   DGifCloseFile(gif, &error);
 }
 
-void Run(const char* name, const Frames& frames, bool interlaced, int repeats) {
+// The decode speed a kind of frame must reach, against giflib, and never below the previous decoder.
+struct Target {
+  const char* name;
+  double giflibRatio;
+};
+
+// True when the kind met its target.
+bool Run(const Target& target, const Frames& frames, bool interlaced, int repeats) {
+  const char* name = target.name;
   const double mpix = static_cast<double>(frames.size() * kPixels) / 1e6;
 
   std::vector<std::size_t> offsets;
@@ -168,28 +186,45 @@ void Run(const char* name, const Frames& frames, bool interlaced, int repeats) {
       [&] { GiflibEncodeAll(frames, interlaced, theirBuffer); });
 
   std::vector<std::uint8_t> pixels(kPixels);
-  // Check once that both decoders agree with the pixels.
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    auto r = gif::DecodeLZW(std::span(ours).subspan(offsets[f]), pixels, kWidth, kHeight,
-                            interlaced);
-    if (r.status != gif::LZWStatus::Ok || pixels != frames[f]) {
-      std::fprintf(stderr, "%s: our round trip differs at frame %zu\n", name, f);
-      std::exit(1);
+  // Check once that every decoder gives every frame's pixels: ours and the previous one on both
+  // files, giflib on ours.
+  for (const auto* file : {&ours, &theirs}) {
+    std::vector<std::size_t> starts;
+    if (file == &ours) starts = offsets;
+    GiflibDecodeAll(*file, pixels, interlaced, [&](std::size_t f) {
+      if (f >= frames.size() || pixels != frames[f]) {
+        std::fprintf(stderr, "%s: giflib reads frame %zu differently\n", name, f);
+        std::exit(1);
+      }
+    });
+    if (file == &theirs) continue;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      for (int decoder = 0; decoder < 2; ++decoder) {
+        std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
+        auto data = std::span(*file).subspan(starts[f]);
+        auto r = decoder == 0 ? gif::DecodeLZW(data, pixels, kWidth, kHeight, interlaced)
+                              : lzw_previous::DecodeLZW(data, pixels, kWidth, kHeight, interlaced);
+        if (r.status != gif::LZWStatus::Ok || pixels != frames[f]) {
+          std::fprintf(stderr, "%s: %s decoder differs from giflib at frame %zu\n", name,
+                       decoder == 0 ? "our" : "the previous", f);
+          std::exit(1);
+        }
+      }
     }
   }
-  GiflibDecodeAll(ours, pixels, interlaced);
-  if (pixels != frames.back()) {
-    std::fprintf(stderr, "%s: giflib reads our data differently\n", name);
-    std::exit(1);
-  }
 
-  auto [decOurs, decTheirs] = BestInTurns(
+  const std::vector<double> dec = BestInTurns(
       repeats,
-      [&] {
-        for (std::size_t off : offsets)
-          gif::DecodeLZW(std::span(ours).subspan(off), pixels, kWidth, kHeight, interlaced);
-      },
-      [&] { GiflibDecodeAll(ours, pixels, interlaced); });
+      {[&] {
+         for (std::size_t off : offsets)
+           gif::DecodeLZW(std::span(ours).subspan(off), pixels, kWidth, kHeight, interlaced);
+       },
+       [&] { GiflibDecodeAll(ours, pixels, interlaced); },
+       [&] {
+         for (std::size_t off : offsets)
+           lzw_previous::DecodeLZW(std::span(ours).subspan(off), pixels, kWidth, kHeight, interlaced);
+       }});
+  const double decOurs = dec[0], decTheirs = dec[1], decPrevious = dec[2];
 
   std::printf("%-18s %3zu frames  data: ours %7.1f KB, giflib %7.1f KB\n", name, frames.size(),
               ours.size() / 1024.0, theirs.size() / 1024.0);
@@ -197,6 +232,12 @@ void Run(const char* name, const Frames& frames, bool interlaced, int repeats) {
               mpix / decTheirs, decTheirs / decOurs);
   std::printf("  encode  ours %7.1f Mpx/s  giflib %7.1f Mpx/s  ratio %.2f\n", mpix / encOurs,
               mpix / encTheirs, encTheirs / encOurs);
+  const double vsGiflib = decTheirs / decOurs, vsPrevious = decPrevious / decOurs;
+  const bool met = vsGiflib >= target.giflibRatio && vsPrevious >= 1.0;
+  std::printf("  decode target: at least %.2f x giflib and the previous decoder (%.1f Mpx/s): "
+              "%.2f x giflib, %.2f x previous: %s\n",
+              target.giflibRatio, mpix / decPrevious, vsGiflib, vsPrevious, met ? "met" : "NOT MET");
+  return met;
 }
 
 }  // namespace
@@ -207,9 +248,10 @@ int main(int argc, char** argv) {
   const int repeats = 5;
   bench::PrintMachine("1 (ours and giflib, timed in this thread's processor time)");
   Frames smooth = Smooth(count);
-  Run("smooth", smooth, false, repeats);
-  Run("smooth interlaced", smooth, true, repeats);
-  Run("noisy", Noisy(count), false, repeats);
-  Run("random", Random(count), false, repeats);
-  return 0;
+  bool met = Run({"smooth", 4.34}, smooth, false, repeats);
+  met = Run({"smooth interlaced", 2.21}, smooth, true, repeats) && met;
+  met = Run({"noisy", 1.69}, Noisy(count), false, repeats) && met;
+  met = Run({"random", 2.31}, Random(count), false, repeats) && met;
+  std::printf("decode targets: %s\n", met ? "all met" : "NOT all met");
+  return met ? 0 : 1;
 }

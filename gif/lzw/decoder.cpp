@@ -1,7 +1,8 @@
 // GIF LZW decoder. Codes come from a 64-bit accumulator refilled from the
-// current sub-block. A table entry holds a short string's pixels, which is most
-// strings, or where a longer one was first written, from which it is copied
-// straight into the frame: no pixel goes through a stack.
+// current sub-block; each code's string is copied straight into the frame from
+// the place where the decoder wrote it before (a colour code's from a strip of
+// the 256 colours), so a table entry is only the place and length of a string
+// and no pixel goes through a stack.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -31,6 +32,8 @@ namespace {
 
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeBits = 12;
+// Bytes of image data gathered from the sub-blocks at a time.
+constexpr std::size_t kStageBytes = 4096;
 
 inline std::uint64_t LoadLE64(const std::uint8_t* p) {
   std::uint64_t v;
@@ -39,26 +42,41 @@ inline std::uint64_t LoadLE64(const std::uint8_t* p) {
   return v;
 }
 
-// Reads the bits of the data sub-blocks in order, least significant bit first.
-// Never looks past the current sub-block except to read the next length byte,
-// so `pos` and `blockEnd` always tell where the unread image data resumes.
+// Reads the bytes of the data sub-blocks in order, without their length bytes.
+// Never looks past the sub-blocks it has read from except to read the next
+// length byte, so `pos` and `blockEnd` always tell where the unread image data
+// resumes.
 class SubBlockBits {
 public:
   SubBlockBits(const std::uint8_t* data, std::size_t size, std::size_t pos)
       : data_(data), size_(size), pos_(pos), blockEnd_(pos) {}
 
-  // Makes at least `need` bits available unless the data runs out first.
-  bool Ensure(int need) {
-    if (bits_ >= need) return true;
-    Refill();
-    return bits_ >= need;
-  }
-
-  unsigned Take(int n) {
-    unsigned v = static_cast<unsigned>(acc_) & ((1u << n) - 1);
-    acc_ >>= n;
-    bits_ -= n;
-    return v;
+  // Copies up to `max` bytes of the sub-blocks to `out`; returns how many (0: the data is over).
+  std::size_t Gather(std::uint8_t* out, std::size_t max) {
+    std::size_t n = 0;
+    while (n < max) {
+      if (pos_ < blockEnd_) {
+        const std::size_t take = std::min(blockEnd_ - pos_, max - n);
+        std::memcpy(out + n, data_ + pos_, take);
+        pos_ += take;
+        n += take;
+        continue;
+      }
+      if (terminated_ || pos_ >= size_) break;
+      std::size_t len = data_[pos_++];
+      if (len == 0) {
+        terminated_ = true;
+        blockEnd_ = pos_;
+        break;
+      }
+      // A sub-block cut short by the end of the input gives what it holds.
+      if (len > size_ - pos_) {
+        len = size_ - pos_;
+        clipped_ = true;
+      }
+      blockEnd_ = pos_ + len;
+    }
+    return n;
   }
 
   bool Terminated() const { return terminated_; }
@@ -82,42 +100,10 @@ public:
   }
 
 private:
-  void Refill() {
-    while (bits_ <= 56) {
-      if (blockEnd_ - pos_ >= 8) {
-        acc_ |= LoadLE64(data_ + pos_) << bits_;
-        int take = (63 - bits_) >> 3;
-        pos_ += static_cast<std::size_t>(take);
-        bits_ += take * 8;
-        return;
-      }
-      if (pos_ < blockEnd_) {
-        acc_ |= static_cast<std::uint64_t>(data_[pos_++]) << bits_;
-        bits_ += 8;
-        continue;
-      }
-      if (terminated_ || pos_ >= size_) return;
-      std::size_t len = data_[pos_++];
-      if (len == 0) {
-        terminated_ = true;
-        blockEnd_ = pos_;
-        return;
-      }
-      // A sub-block cut short by the end of the input gives what it holds.
-      if (len > size_ - pos_) {
-        len = size_ - pos_;
-        clipped_ = true;
-      }
-      blockEnd_ = pos_ + len;
-    }
-  }
-
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_;
   std::size_t blockEnd_;
-  std::uint64_t acc_ = 0;
-  int bits_ = 0;
   bool terminated_ = false;
   bool clipped_ = false;
 };
@@ -150,23 +136,28 @@ inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t l
   }
 }
 
-// Pixels in code-stream order laid straight into the frame rows.
+// Pixels in code-stream order laid straight into the frame rows: the whole
+// frame is one run of memory.
 class FlatOutput {
 public:
-  explicit FlatOutput(std::uint8_t* base) : base_(base) {}
+  static constexpr bool kRows = false;
+  FlatOutput(std::uint8_t* base, std::size_t total) : base_(base), total_(total) {}
   void Put(std::size_t at, std::uint8_t v) { base_[at] = v; }
   std::uint8_t Get(std::size_t at) const { return base_[at]; }
   void Copy(std::size_t dst, std::size_t src, std::size_t len) {
     CopyString(base_ + dst, base_ + src, len);
   }
-  // 8 pixels at once, the first from the low byte; the caller has room for them.
-  void PutHead(std::size_t at, std::uint64_t head) {
-    if constexpr (std::endian::native == std::endian::big) head = __builtin_bswap64(head);
-    std::memcpy(base_ + at, &head, sizeof head);
-  }
+  std::uint8_t* Base() const { return base_; }
+  // Where stream position `at` lies in the frame, and the end of the memory
+  // that follows it in stream order.
+  std::uint8_t* Address(std::size_t at) const { return base_ + at; }
+  std::uint8_t* RunEnd(std::size_t) const { return base_ + total_; }
+  std::size_t StreamPos(std::size_t frameOffset) const { return frameOffset; }
+  bool OneRun(std::size_t, std::size_t) const { return true; }
 
 private:
   std::uint8_t* base_;
+  std::size_t total_;
 };
 
 // Pixels in code-stream order, i.e. rows in the four interlace passes, put
@@ -174,6 +165,7 @@ private:
 // and copies mostly read recent rows, so each side remembers its last row.
 class InterlacedOutput {
 public:
+  static constexpr bool kRows = true;
   InterlacedOutput(std::uint8_t* base, std::size_t width, std::size_t height)
       : base_(base), width_(width), height_(height) {
     dst_ = src_ = {0, base};  // stream row 0 is frame row 0
@@ -191,6 +183,14 @@ public:
       len -= n;
     }
   }
+  std::uint8_t* Base() const { return base_; }
+  std::uint8_t* Address(std::size_t at) { return Locate(at, dst_); }
+  std::uint8_t* RunEnd(std::size_t at) { return Locate(at, dst_) - (at - dst_.start) + width_; }
+  std::size_t StreamPos(std::size_t frameOffset) const {
+    return StreamRow(frameOffset / width_, height_) * width_ + frameOffset % width_;
+  }
+  // Whether stream positions [at, at + len) lie in one row.
+  bool OneRun(std::size_t at, std::size_t len) const { return at % width_ + len <= width_; }
 
 private:
   struct Row {
@@ -213,33 +213,51 @@ private:
   Row dst_, src_;
 };
 
-// A code's string in 8 bytes, so that a table of 4096 stays in the nearest cache: a string of up
-// to 7 pixels as those pixels (the first in the low byte) with its length in the top byte; a
-// longer one as where it was first written (the low 32 bits) and its length (bits 32 to 47),
-// with a top byte of 0.
-using StringCode = std::uint64_t;
-constexpr std::size_t kHeldPixels = 7;
-
-inline StringCode ShortString(std::uint64_t pixels, std::size_t len) { return pixels | std::uint64_t{len} << 56; }
-inline StringCode LongString(std::size_t pos, std::size_t len) {
-  return std::uint64_t{static_cast<std::uint32_t>(pos)} | std::uint64_t{len} << 32;
+// A code's string as where its first pixel lies, a byte offset from the frame's first pixel (bits
+// 16 to 63, signed), and its length (bits 0 to 12). Each string is copied from where the decoder
+// wrote it before, or, for a colour code, from kColourStrings. The fast path takes a string when
+// its length and a chunk fit in the room before its limit; kExact in the length makes it too long
+// for any such room (kFastSpan at most), so that the exact path takes the clear and end codes and
+// strings it must copy piece by piece: an interlaced frame's string whose pixels do not lie in one
+// row, and a string whose chunks would read past the end of the frame's memory.
+using StringRef = std::uint64_t;
+constexpr StringRef kExact = 0x8000;
+constexpr std::size_t kFastSpan = kExact;
+inline StringRef MakeRef(std::ptrdiff_t offset, std::size_t len) {
+  return static_cast<std::uint64_t>(offset) << 16 | len;
 }
-// 0 for a long string.
-inline std::size_t ShortLength(StringCode s) { return static_cast<std::size_t>(s >> 56); }
-inline std::size_t LongLength(StringCode s) { return static_cast<std::size_t>((s >> 32) & 0xFFFF); }
-inline std::size_t LongPos(StringCode s) { return static_cast<std::uint32_t>(s); }
-inline std::uint8_t HeldPixel(StringCode s, std::size_t i) { return static_cast<std::uint8_t>(s >> (8 * i)); }
+inline std::ptrdiff_t RefOffset(StringRef s) { return static_cast<std::int64_t>(s) >> 16; }
+inline std::size_t RefLength(StringRef s) { return static_cast<std::size_t>(s & 0x1FFF); }
+// The length the fast path compares with its room.
+inline std::size_t RefSpan(StringRef s) { return static_cast<std::size_t>(s & 0xFFFF); }
 
-// The string s of `len` pixels, written at `pos`, with `pixel` after it.
-inline StringCode Extended(StringCode s, std::size_t len, std::size_t pos, std::uint8_t pixel) {
-  if (len < kHeldPixels) return ShortString((s & 0x00FFFFFFFFFFFFFFull) | std::uint64_t{pixel} << (8 * len), len + 1);
-  return LongString(pos, len + 1);
+// The strings of the colour codes, and room to read a whole copy chunk past the last.
+constexpr std::size_t kChunk = 16;
+constexpr auto kColourStrings = [] {
+  std::array<std::uint8_t, 256 + kChunk> strings{};
+  for (std::size_t i = 0; i < 256; ++i) strings[i] = static_cast<std::uint8_t>(i);
+  return strings;
+}();
+
+// Copies kChunk bytes as one load and one store, so that a chunk reading
+// pixels a few places before `dst` reads them before it writes.
+inline void CopyChunk(std::uint8_t* dst, const std::uint8_t* src) {
+  using Chunk = std::uint8_t __attribute__((vector_size(kChunk)));
+  Chunk a;
+  std::memcpy(&a, src, sizeof a);
+  std::memcpy(dst, &a, sizeof a);
 }
 
-// With kOvercopy, short strings far from the end of the frame are stored 8 pixels at a time,
-// writing past the string's end into pixels that the next codes or the final fill write again;
-// only for buffers whose pixels past the decoded ones need not keep what they held.
-template <bool kOvercopy = false, class Output>
+// The code-by-code decode. Most codes take the fast path: the string's place
+// is read from the table and copied in whole chunks from there, writing past
+// its end into pixels that the next codes write again, so a short string's
+// copy takes no branch on its length; the next code's entry is known before
+// that code is read (the last string plus the pixel after it) and is stored at
+// once, so a code defined by itself is read from the table like any other.
+// Codes near the end of the frame (or of a row of an interlaced one), clear
+// and end codes and bad codes take the exact path. The pixels past the last
+// one decoded are left undefined, up to kChunk of them; callers fill them.
+template <class Output>
 LZWDecodeResult Run(SubBlockBits& input, Output& output, std::size_t total, int minCodeSize) {
   // Worked on as copies of the caller's: pixel stores may write anywhere as far as the compiler
   // knows, and would make it keep the reader's bits and the output's place in memory.
@@ -247,31 +265,92 @@ LZWDecodeResult Run(SubBlockBits& input, Output& output, std::size_t total, int 
   Output out = output;
   const unsigned clear = 1u << minCodeSize;
   const unsigned end = clear + 1;
-  StringCode table[kMaxCodes];
-  // Colour codes stand for themselves, and no clear code changes them.
-  for (unsigned c = 0; c < clear; ++c) table[c] = ShortString(c, 1);
+  std::uint8_t* const base = out.Base();
+  const auto offsetOf = [base](const std::uint8_t* p) {
+    return static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(base));
+  };
+  // One slot past the last code: the entry a full table no longer defines is stored there.
+  StringRef table[kMaxCodes + 1];
+  for (unsigned c = 0; c < clear; ++c) table[c] = MakeRef(offsetOf(kColourStrings.data() + c), 1);
+  table[clear] = table[end] = kExact;
 
   int codeSize = minCodeSize + 1;
-  unsigned nextFree = clear + 2;
+  unsigned codeMask = (1u << codeSize) - 1;
+  unsigned nextFree = clear + 2;  // table[nextFree] holds the entry the next code defines
+  // nextFree at which the code size grows, or, with 12-bit codes, one past the full table's.
+  unsigned growAt = 1u << codeSize;
+  const auto grow = [&] {
+    if (codeSize < kMaxCodeBits) ++codeSize;
+    codeMask = (1u << codeSize) - 1;
+    growAt = codeSize < kMaxCodeBits ? 1u << codeSize : kMaxCodes + 1;
+    nextFree = std::min<unsigned>(nextFree, kMaxCodes);
+  };
   bool havePrev = false;  // false right after a clear: no entry is defined by the next code
-  StringCode prev = 0;
-  std::size_t prevLen = 0, prevPos = 0;
-  std::uint8_t prevFirst = 0;
-  std::size_t n = 0;  // pixels written
+  // The fast path writes at dst while a string and a chunk fit before fastEnd (the end of the
+  // frame or of an interlaced frame's row, at most kFastSpan on). It keeps no count: stream
+  // position runN is at runStart.
+  std::uint8_t* dst = base;
+  std::uint8_t* fastEnd = base;
+  std::uint8_t* runStart = base;
+  std::size_t runN = 0;
+  std::size_t n = 0;  // pixels written, as of the last exact step
   LZWStatus status = LZWStatus::Ok;
 
+  // The codes are read from the sub-blocks' bytes gathered here, each at its own bit position
+  // (with 8 bytes to spare for the last one's load), so a code is taken without waiting on the
+  // reading of the one before it.
+  std::uint8_t stage[kStageBytes + 8];
+  std::size_t stageBits = 0, at = 0;  // bits gathered, position of the next code
+  const auto restage = [&] {
+    const std::size_t from = at >> 3, kept = (stageBits >> 3) - from;
+    std::memmove(stage, stage + from, kept);
+    at &= 7;
+    const std::size_t held = kept + in.Gather(stage + kept, kStageBytes - kept);
+    std::memset(stage + held, 0, 8);
+    stageBits = held * 8;
+  };
+
   for (;;) {
-    if (!in.Ensure(codeSize)) {
+    if (__builtin_expect(at + static_cast<std::size_t>(codeSize) > stageBits, 0)) restage();
+    if (at + static_cast<std::size_t>(codeSize) > stageBits) {
+      n = runN + static_cast<std::size_t>(dst - runStart);
       // Out of data before an end code: only a loss when pixels are missing.
       if (n < total)
         status = in.Terminated() ? LZWStatus::BufferUnderrun : LZWStatus::PrematureEnd;
       break;
     }
-    const unsigned code = in.Take(codeSize);
+    const unsigned code = static_cast<unsigned>(LoadLE64(stage + (at >> 3)) >> (at & 7)) & codeMask;
+    at += static_cast<std::size_t>(codeSize);
+    std::size_t len;
+    if (__builtin_expect(code <= nextFree, 1)) {
+      const StringRef s = table[code];
+      len = RefSpan(s);
+      if (__builtin_expect(len + kChunk <= static_cast<std::size_t>(fastEnd - dst), 1)) {
+        const auto* src = reinterpret_cast<const std::uint8_t*>(reinterpret_cast<std::uintptr_t>(base) + RefOffset(s));
+        CopyChunk(dst, src);
+        for (std::size_t i = kChunk; i < len; i += kChunk) CopyChunk(dst + i, src + i);
+        // A code defined by itself ends with its own first pixel, where the
+        // chunk read before it wrote.
+        if (code == nextFree) dst[len - 1] = *src;
+        if (__builtin_expect(++nextFree >= growAt, 0)) grow();
+        // A chunk read from here stays in the room this string was written in.
+        table[nextFree] = MakeRef(offsetOf(dst), len + 1);
+        dst += len;
+        continue;
+      }
+    }
+
+    // The exact path, in stream positions.
+    n = runN + static_cast<std::size_t>(dst - runStart);
     if (code == clear) {
       codeSize = minCodeSize + 1;
+      codeMask = (1u << codeSize) - 1;
       nextFree = clear + 2;
+      growAt = 1u << codeSize;
       havePrev = false;
+      // The next code defines nothing: it takes this path.
+      runN = n;
+      runStart = fastEnd = dst;
       continue;
     }
     if (code == end) {
@@ -282,63 +361,47 @@ LZWDecodeResult Run(SubBlockBits& input, Output& output, std::size_t total, int 
       status = LZWStatus::ExcessData;
       break;
     }
-
-    StringCode s;
-    bool definedByItself = false;
-    if (code < nextFree) {
-      // Right after a clear only colour codes lie below the next free code.
-      s = table[code];
-    } else if (code == nextFree && havePrev) {
-      // The string being defined: the previous one plus its own first pixel.
-      s = Extended(prev, prevLen, prevPos, prevFirst);
-      definedByItself = true;
-    } else {
+    if (code >= clear && (code > nextFree || !havePrev)) {
       status = LZWStatus::BadCode;
       break;
     }
-
     const std::size_t room = total - n;
-    std::size_t len = ShortLength(s);
-    std::uint8_t first;
-    if (len != 0) {
-      first = HeldPixel(s, 0);
-      bool stored = false;
-      if constexpr (kOvercopy) {
-        if (room >= 16) {
-          out.PutHead(n, s);
-          stored = true;
-        }
-      }
-      if (!stored)
-        for (std::size_t i = 0; i < std::min(len, room); ++i) out.Put(n + i, HeldPixel(s, i));
+    if (code < clear) {
+      len = 1;
+      out.Put(n, static_cast<std::uint8_t>(code));
     } else {
-      len = LongLength(s);
-      const std::size_t pos = LongPos(s);
-      if (definedByItself) {
-        first = prevFirst;
-        out.Copy(n, pos, std::min(len - 1, room));
-        if (len <= room) out.Put(n + len - 1, first);
+      const StringRef s = table[code];
+      len = RefLength(s);
+      const std::size_t src = out.StreamPos(static_cast<std::size_t>(RefOffset(s)));
+      if (code == nextFree) {
+        // The string being defined: the previous one plus its own first pixel.
+        out.Copy(n, src, std::min(len - 1, room));
+        if (len <= room) out.Put(n + len - 1, out.Get(src));
       } else {
-        out.Copy(n, pos, std::min(len, room));
-        first = out.Get(pos);
+        out.Copy(n, src, std::min(len, room));
       }
     }
-
-    if (havePrev && nextFree < kMaxCodes) table[nextFree++] = Extended(prev, prevLen, prevPos, first);
-    // Grows as soon as the next free code no longer fits; for a minimum code
-    // size of 1 that already happens after the first code.
-    if (nextFree >= (1u << codeSize) && codeSize < kMaxCodeBits) ++codeSize;
-    havePrev = true;
-    prev = s;
-    prevLen = len;
-    prevPos = n;
-    prevFirst = first;
     if (room < len) {
       n = total;
       status = LZWStatus::ExcessData;
       break;
     }
+    if (havePrev) ++nextFree;
+    // Grows as soon as the next free code no longer fits; for a minimum code
+    // size of 1 that already happens after the first code.
+    if (nextFree >= growAt) grow();
+    havePrev = true;
+    const std::size_t at = static_cast<std::size_t>(offsetOf(out.Address(n)));
+    const bool exact = !out.OneRun(n, len + 1) || at + len + 1 + kChunk > total;
+    table[nextFree] = MakeRef(static_cast<std::ptrdiff_t>(at), len + 1) | (exact ? kExact : 0);
     n += len;
+    runN = n;
+    if (n < total) {
+      runStart = dst = out.Address(n);
+      fastEnd = dst + std::min<std::size_t>(static_cast<std::size_t>(out.RunEnd(n) - dst), kFastSpan);
+    } else {
+      runStart = dst = fastEnd = base;
+    }
   }
   input = in;
   return {0, status, n};
@@ -378,19 +441,12 @@ LZWDecodeResult DecodeWith(std::span<const std::uint8_t> data, Decode decode) {
 
 LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
                           int width, int height, bool interlaced) {
-  std::size_t total = 0;
-  if (width > 0 && height > 0) {
-    std::size_t need = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (need <= pixels.size()) total = need;
-  }
+  // Every pixel holds the caller's fill: the decoder writes it again where the data does not reach.
+  if (width > 0 && height > 0 && static_cast<std::size_t>(width) * static_cast<std::size_t>(height) <= pixels.size())
+    return DecodeLZW(data, pixels, width, height, interlaced, pixels[0]);
   return DecodeWith(data, [&](SubBlockBits& in, int minCodeSize) {
-    if (interlaced && total > 0) {
-      InterlacedOutput out(pixels.data(), static_cast<std::size_t>(width),
-                           static_cast<std::size_t>(height));
-      return Run(in, out, total, minCodeSize);
-    }
-    FlatOutput out(pixels.data());
-    return Run(in, out, total, minCodeSize);
+    FlatOutput out(pixels.data(), 0);
+    return Run(in, out, 0, minCodeSize);
   });
 }
 
@@ -399,11 +455,14 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
   if (width <= 0 || height <= 0 || static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > pixels.size())
     return DecodeLZW(data, pixels, width, height, interlaced);
   const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-  const LZWDecodeResult result =
-      interlaced ? DecodeLZW(data, pixels, width, height, true) : DecodeWith(data, [&](SubBlockBits& in, int minCodeSize) {
-        FlatOutput out(pixels.data());
-        return Run<true>(in, out, w * h, minCodeSize);
-      });
+  const LZWDecodeResult result = DecodeWith(data, [&](SubBlockBits& in, int minCodeSize) {
+    if (interlaced) {
+      InterlacedOutput out(pixels.data(), w, h);
+      return Run(in, out, w * h, minCodeSize);
+    }
+    FlatOutput out(pixels.data(), w * h);
+    return Run(in, out, w * h, minCodeSize);
+  });
   const std::size_t at = std::min(result.decoded, w * h);
   if (!interlaced) {
     std::memset(pixels.data() + at, fill, w * h - at);
@@ -420,8 +479,8 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
 LZWDecodeResult DecodeLZWStream(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
                                 std::size_t total) {
   return DecodeWith(data, [&](SubBlockBits& in, int minCodeSize) {
-    FlatOutput out(pixels.data());
     const std::size_t room = std::min(total, pixels.size());
+    FlatOutput out(pixels.data(), room);
     LZWDecodeResult result = Run(in, out, room, minCodeSize);
     // Filling a buffer shorter than the frame means it was sized too small:
     // the pixels beyond it are lost, as with data that ends early.

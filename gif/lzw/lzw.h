@@ -47,8 +47,8 @@ struct LZWDecodeResult {
 
 // Decodes `data`, which starts at the minimum code size byte and may go on past
 // the terminator, into `pixels`, a width x height buffer of rows top to bottom
-// that the caller has filled with the frame's fill value; pixels the data does
-// not reach keep it. Interlaced frames arrive in their four-pass row order and
+// that the caller has filled with the frame's fill value, every pixel the same;
+// pixels the data does not reach keep it. Interlaced frames arrive in their four-pass row order and
 // are put in place here. A buffer smaller than width x height is left alone
 // (the data is read as excess). Empty input counts as PrematureEnd.
 LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
@@ -63,6 +63,7 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
 // of `total` pixels; `pixels` may be shorter than the frame. Sized by
 // LZWPixelBound, it holds whatever the data can give, so a frame whose data
 // ends early costs memory in proportion to its data, not to its declared size.
+// The bytes of `pixels` past the `decoded` first are left undefined.
 LZWDecodeResult DecodeLZWStream(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
                                 std::size_t total);
 
