@@ -360,10 +360,10 @@ void TfrmMain::BuildActions() {
   connect(a.mniToolsHTML, &QAction::triggered, this, Guarded(this, &TfrmMain::mniToolsHTMLClick));
   connect(a.ToolsOptions, &QAction::triggered, this, Guarded(this, &TfrmMain::mniToolsOptionsClick));
 
-  // The fixed items stay (and what add-ins put among them); only the numbered list of the
-  // documents is made on showing.
+  // The fixed items stay (and what add-ins put among them); the numbered list of the documents
+  // follows them with the other rules, and is checked once more as the menu shows.
   connect(a.Window, &QMenu::aboutToShow, this,
-          Guarded([this] { documentWindows_->RebuildWindowMenu(*actions_.Window); }));
+          Guarded([this] { documentWindows_->UpdateWindowMenu(*actions_.Window); }));
   connect(a.WindowNextDoc, &QAction::triggered, this, Guarded(this, &TfrmMain::WindowNextDocExecute));
   connect(a.WindowPrevDoc, &QAction::triggered, this, Guarded(this, &TfrmMain::WindowPrevDocExecute));
   connect(a.WindowCascade, &QAction::triggered, mdi_, Guarded([this] { mdi_->cascadeSubWindows(); }));
@@ -400,6 +400,9 @@ void TfrmMain::BuildActionUpdates() {
       if (browser_->mniThumbsFavsOrg)
         browser_->mniThumbsFavsOrg->setEnabled(static_cast<bool>(browser_->host.OrganizeFavorites));
     }
+  };
+  hooks.UpdateWindowList = [this] {
+    if (documentWindows_ && actions_.Window) documentWindows_->UpdateWindowMenu(*actions_.Window);
   };
   updates_ = std::make_unique<TActionUpdates>(*this, documents_, actions_, *toolbars_, std::move(hooks));
 }
