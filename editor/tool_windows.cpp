@@ -45,6 +45,9 @@ void TToolWindowKeeper::ShowWaiting() {
 
 void TToolWindowKeeper::RaiseToolWindows() {
   raisePosted_ = false;
+  // A dialog that opened another one is still up and modal when that one closes: the tools would
+  // cover it, and a click on them would reach nothing. They come back once the last one is gone.
+  if (QApplication::activeModalWidget()) return;
   for (QWidget* tool : ToolWindows())
     if (tool->isVisible() && !tool->isMinimized()) tool->raise();
 }

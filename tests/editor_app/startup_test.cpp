@@ -232,6 +232,8 @@ TEST_F(AppTest, ToolWindowsComeBackAboveTheMainWindowWhenAModalDialogCloses) {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Movinta"), QStringLiteral("Done."), QMessageBox::Ok, &main);
   QTimer::singleShot(50, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
   box.exec();
+  // The user turns to the main window before the next question.
+  QCoreApplication::processEvents();
   QDialog dialog(&main);
   QTimer::singleShot(50, &dialog, [&dialog] { dialog.reject(); });
   dialog.exec();
@@ -245,6 +247,35 @@ TEST_F(AppTest, ToolWindowsComeBackAboveTheMainWindowWhenAModalDialogCloses) {
   loose.hide();
   QCoreApplication::processEvents();
   for (QWidget* tool : Tools()) EXPECT_EQ(watch.Raised[tool], 0) << tool->windowTitle().toStdString();
+}
+
+// A dialog opened from another one closes while the other is still up and modal: the tool windows
+// stay below that one, whose buttons they would cover, and come back above the main window once
+// it closes.
+TEST_F(AppTest, ToolWindowsStayBelowEveryDialogUntilTheLastOneCloses) {
+  TfrmMain& main = OpenMain();
+  for (QWidget* tool : Tools()) tool->show();
+  QCoreApplication::processEvents();
+  testing::StackingWatch stack({&main, the_frmThumbWin, the_frmFloat});
+  QDialog outer(&main);
+  bool innerClosed = false;
+  QTimer::singleShot(50, &outer, [&] {
+    QDialog inner(&outer);
+    QTimer::singleShot(50, &inner, [&inner] { inner.reject(); });
+    inner.exec();
+    innerClosed = true;
+    // The outer dialog waits for the user; whatever the inner one's close posted has run.
+    QTimer::singleShot(100, &outer, [&] {
+      for (QWidget* tool : Tools())
+        EXPECT_TRUE(stack.Above(&outer, tool)) << tool->windowTitle().toStdString() << " above the dialog still up";
+      outer.reject();
+    });
+  });
+  outer.exec();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(innerClosed);
+  for (QWidget* tool : Tools())
+    EXPECT_TRUE(stack.Above(tool, &main)) << tool->windowTitle().toStdString() << " left below the main window";
 }
 
 // The browser's first place is below the main window, which at a larger text size fills the screen;
