@@ -50,6 +50,14 @@ void TToolWindowKeeper::RaiseToolWindows() {
   if (QApplication::activeModalWidget()) return;
   for (QWidget* tool : ToolWindows())
     if (tool->isVisible() && !tool->isMinimized()) tool->raise();
+  RaiseDialogs();
+}
+
+void TToolWindowKeeper::RaiseDialogs() {
+  // With no modal dialog left, those still up are windows the user watches or works beside (a
+  // progress window with its Cancel button): they stay above the tools.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != &main_ && window->isVisible() && window->windowType() == Qt::Dialog) window->raise();
 }
 
 void TToolWindowKeeper::MainStateChanged() {
