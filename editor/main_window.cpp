@@ -215,9 +215,10 @@ void TfrmMain::FormCreate() {
   if (options_.UseSettingsStore) {
     SettingsStore store;
     settings_ = LoadSettings(store, settings_, ProgramFolder());
-    inspector_->LoadPosition(store, frameGeometry());
   }
   ApplySettings();
+  // Beside the main window where it is to be.
+  if (options_.UseSettingsStore) inspector_->LoadPosition(SettingsStore(), FramePlace(*this));
   setAcceptDrops(true);
   UpdateCommands();
   UpdateDocumentMenus();
@@ -468,7 +469,8 @@ MainWindowSettings TfrmMain::CurrentSettings() const {
     v.State = WindowShow::Minimized;
   else
     v.State = WindowShow::Normal;
-  const QRect g = geometry();
+  // The frame's place, as the user sees it.
+  const QRect g = FramePlace(*this);
   v.Top = g.top();
   v.Left = g.left();
   v.Height = g.height();
@@ -502,7 +504,7 @@ void TfrmMain::ApplySettings() {
   const MainWindowSettings& v = settings_;
   if (v.State == WindowShow::Normal) {
     // A place stored for other screens (or by a script) is brought back onto these.
-    if (v.Width > 0 && v.Height > 0) setGeometry(KeptOnScreens(QRect(v.Left, v.Top, v.Width, v.Height), ScreensArea()));
+    if (v.Width > 0 && v.Height > 0) PlaceFrame(*this, QRect(v.Left, v.Top, v.Width, v.Height));
   } else {
     setWindowState(windowState() | Qt::WindowMaximized);
   }
@@ -582,7 +584,8 @@ void TfrmMain::DeferredStartup() {
     if (store) {
       visible = browser->LoadPlacement(*store, this->width() - 50);
     } else {
-      browser->Place(QRect(browser->x(), browser->y(), std::max(this->width() - 50, 100), browser->height()));
+      const QRect g = FramePlace(*browser);
+      browser->Place(QRect(g.left(), g.top(), std::max(this->width() - 50, 100), g.height()));
     }
     browser->setVisible(visible);
     ThumbView->setChecked(visible);
@@ -645,7 +648,8 @@ void TfrmMain::HideSplash() {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  HideSplash();
+  // Placing the window once its frame is known is no resize of the user's.
+  if (!BeingPlaced(*this)) HideSplash();
   if (!framePanelMoved_) PlaceFramePanel();
 }
 

@@ -278,6 +278,42 @@ TEST_F(AppTest, ToolWindowsStayBelowEveryDialogUntilTheLastOneCloses) {
     EXPECT_TRUE(stack.Above(tool, &main)) << tool->windowTitle().toStdString() << " left below the main window";
 }
 
+// A window's place is its frame's: the title bar and the borders are on the screen wherever the
+// window goes, and a place kept at exit comes back frame to frame.
+TEST(WindowPlaceTest, TheFrameIsKeptOnTheScreenAndAStoredPlaceComesBackFrameToFrame) {
+  const QRect large(0, 0, 1600, 1000);
+  const QRect scaled(0, 0, 853, 480);             // 1280 x 720 at 1.5
+  const QRect besidePanel(1600, 24, 1280, 696);  // a second screen under a panel
+  struct Case {
+    const char* What;
+    QRect Area;
+    QRect Wanted;  // the frame asked for
+    QRect Frame;   // the frame it gets
+  };
+  const Case cases[] = {
+      {"first start", large, {0, 0, 800, 600}, {0, 0, 800, 600}},
+      {"first start, scaled screen", scaled, {0, 0, 800, 600}, {0, 0, 800, 480}},
+      {"first start, screen under a panel", besidePanel, {0, 0, 800, 600}, {1600, 24, 800, 600}},
+      {"stored", large, {100, 80, 700, 500}, {100, 80, 700, 500}},
+      {"stored at the bottom right corner", large, {1000, 600, 600, 400}, {1000, 600, 600, 400}},
+      {"stored hanging out at the bottom right", large, {1200, 700, 600, 400}, {1000, 600, 600, 400}},
+      {"stored above the screen", large, {50, -20, 400, 300}, {50, 0, 400, 300}},
+      {"stored larger than the screen", scaled, {-30, -30, 2000, 1500}, {0, 0, 853, 480}},
+      {"browser below a main window filling the screen", scaled, {0, 510, 803, 220}, {0, 260, 803, 220}},
+  };
+  for (const int border : {1, 5}) {
+    const QMargins frame(border, 20 + border, border, border);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.What << ", border " << border);
+      const QRect client = ClientPlace(c.Wanted, frame, c.Area);
+      EXPECT_EQ(client.marginsAdded(frame), c.Frame);
+      EXPECT_TRUE(c.Area.contains(client.marginsAdded(frame)));
+      // Kept at exit as the frame is, it comes back to the same place.
+      EXPECT_EQ(ClientPlace(client.marginsAdded(frame), frame, c.Area), client);
+    }
+  }
+}
+
 // The browser's first place is below the main window, which at a larger text size fills the screen;
 // a place kept from other screens may lie anywhere. Either way the browser starts on the screens.
 TEST_F(AppTest, TheImageBrowserStartsOnTheScreens) {
