@@ -99,6 +99,7 @@ void TActionUpdates::Update() {
   for (QAction* w : {a.WindowNextDoc, a.WindowPrevDoc, a.WindowCascade, a.WindowTileHorizontal, a.WindowTileVertical,
                      a.WindowMinimizeAll, a.WindowArrangeAll})
     Enable(w, any);
+  if (hooks_.UpdateWindowList) hooks_.UpdateWindowList();
 
   for (QAction* top : window_.menuBar()->actions())
     if (top->menu() && kMenusOffWhilePlaying.contains(top->text())) top->setEnabled(!playing);

@@ -31,6 +31,8 @@ struct ActionUpdateHooks {
   std::function<void()> UpdateFlashActions;
   std::function<void()> UpdateFrameActions;
   std::function<void()> UpdatePopups;
+  // The Window menu's list of the documents.
+  std::function<void()> UpdateWindowList;
 };
 
 class TActionUpdates : public QObject {

@@ -133,24 +133,45 @@ bool TDocumentWindows::AskToCloseAll() {
   return true;
 }
 
-void TDocumentWindows::RebuildWindowMenu(QMenu& menu) {
-  for (const QPointer<QAction>& item : std::as_const(windowList_)) delete item.data();
-  windowList_.clear();
-  if (documents_.Count() == 0) return;
-  windowList_.append(menu.addSeparator());
-  for (int i = 0; i < documents_.Count(); ++i) {
-    TMDIChild* d = documents_.At(i);
+void TDocumentWindows::UpdateWindowMenu(QMenu& menu) {
+  const auto dropList = [this] {
+    for (const QPointer<QAction>& item : std::as_const(windowList_)) delete item.data();
+    windowList_.clear();
+  };
+  // A list someone else took items out of (a script may) is made again.
+  for (const QPointer<QAction>& item : std::as_const(windowList_))
+    if (item && !menu.actions().contains(item.data())) delete item.data();
+  windowList_.removeIf([](const QPointer<QAction>& item) { return item.isNull(); });
+  const int count = documents_.Count();
+  if (count == 0 || (!windowList_.isEmpty() && !windowList_.first()->isSeparator())) dropList();
+  if (count == 0) return;
+  if (windowList_.isEmpty()) windowList_.append(menu.addSeparator());
+  for (int i = 0; i < count; ++i) {
+    const TMDIChild* d = documents_.At(i);
     // Past nine the numbers would share their first digit as the mnemonic.
     const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QString::number(i + 1);
-    const QString name = QString(d->FileName).replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QAction* item = menu.addAction(QStringLiteral("%1 %2").arg(number, name), &mdi_, Guarded([this, d] {
-                                     if (documents_.IndexOf(d) < 0) return;
-                                     if (QMdiSubWindow* sub = SubWindowFor(d)) mdi_.setActiveSubWindow(sub);
-                                   }));
-    item->setCheckable(true);
-    item->setChecked(d == documents_.Active());
-    windowList_.append(item);
+    const QString text = QStringLiteral("%1 %2").arg(number, QString(d->FileName).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    if (windowList_.size() <= i + 1) {
+      auto* item = new QAction(&menu);
+      item->setCheckable(true);
+      // The item names its document by serial: the list may change while a menu is up.
+      QObject::connect(item, &QAction::triggered, &mdi_, Guarded([this, item] {
+                         const std::uint64_t serial = item->data().toULongLong();
+                         for (int k = 0; k < documents_.Count(); ++k)
+                           if (documents_.At(k)->Serial == serial)
+                             if (QMdiSubWindow* sub = SubWindowFor(documents_.At(k))) mdi_.setActiveSubWindow(sub);
+                       }));
+      const QList<QAction*> actions = menu.actions();
+      const qsizetype after = actions.indexOf(windowList_.last().data());
+      menu.insertAction(after + 1 < actions.size() ? actions.at(after + 1) : nullptr, item);
+      windowList_.append(item);
+    }
+    QAction* item = windowList_.at(i + 1);
+    if (item->text() != text) item->setText(text);
+    item->setData(QVariant::fromValue<qulonglong>(d->Serial));
+    if (item->isChecked() != (d == documents_.Active())) item->setChecked(d == documents_.Active());
   }
+  while (windowList_.size() > count + 1) delete windowList_.takeLast().data();
 }
 
 }  // namespace movinta::editor

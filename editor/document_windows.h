@@ -56,9 +56,10 @@ public:
   // cancelled; every document stays open then (those saved stay saved).
   bool AskToCloseAll();
 
-  // The Window menu's numbered list of the documents, made anew as the menu shows; the active
-  // document's item is checked, and an item brings its document's window to the front.
-  void RebuildWindowMenu(QMenu& menu);
+  // Brings the Window menu's numbered list in line with the documents (opened, closed, renamed,
+  // switched), whether or not the menu was ever shown: scripts read it as the menu shows it. The
+  // active document's item is checked, and an item brings its document's window to the front.
+  void UpdateWindowMenu(QMenu& menu);
 
 private:
   QMdiArea& mdi_;

@@ -217,7 +217,12 @@ void FrameCells::paintEvent(QPaintEvent* event) {
     const int first = std::max(0, area.left() / strip_.CellWidth());
     const int last = std::min(strip_.ColumnCount() - 1, area.right() / strip_.CellWidth());
     // Nothing may leave a paint event: a cell that fails is left as drawn, the others are drawn.
-    for (int cell = first; cell <= last; ++cell) PaintGuarded([&] { PaintCell(cells, cell); });
+    // Each cell starts from the painter as it came: the selected one's highlight pen stays its own.
+    for (int cell = first; cell <= last; ++cell) {
+      cells.save();
+      PaintGuarded([&] { PaintCell(cells, cell); });
+      cells.restore();
+    }
   });
 }
 

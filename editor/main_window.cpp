@@ -215,9 +215,10 @@ void TfrmMain::FormCreate() {
   if (options_.UseSettingsStore) {
     SettingsStore store;
     settings_ = LoadSettings(store, settings_, ProgramFolder());
-    inspector_->LoadPosition(store, frameGeometry());
   }
   ApplySettings();
+  // Beside the main window where it is to be.
+  if (options_.UseSettingsStore) inspector_->LoadPosition(SettingsStore(), FramePlace(*this));
   setAcceptDrops(true);
   UpdateCommands();
   UpdateDocumentMenus();
@@ -360,10 +361,10 @@ void TfrmMain::BuildActions() {
   connect(a.mniToolsHTML, &QAction::triggered, this, Guarded(this, &TfrmMain::mniToolsHTMLClick));
   connect(a.ToolsOptions, &QAction::triggered, this, Guarded(this, &TfrmMain::mniToolsOptionsClick));
 
-  // The fixed items stay (and what add-ins put among them); only the numbered list of the
-  // documents is made on showing.
+  // The fixed items stay (and what add-ins put among them); the numbered list of the documents
+  // follows them with the other rules, and is checked once more as the menu shows.
   connect(a.Window, &QMenu::aboutToShow, this,
-          Guarded([this] { documentWindows_->RebuildWindowMenu(*actions_.Window); }));
+          Guarded([this] { documentWindows_->UpdateWindowMenu(*actions_.Window); }));
   connect(a.WindowNextDoc, &QAction::triggered, this, Guarded(this, &TfrmMain::WindowNextDocExecute));
   connect(a.WindowPrevDoc, &QAction::triggered, this, Guarded(this, &TfrmMain::WindowPrevDocExecute));
   connect(a.WindowCascade, &QAction::triggered, mdi_, Guarded([this] { mdi_->cascadeSubWindows(); }));
@@ -400,6 +401,9 @@ void TfrmMain::BuildActionUpdates() {
       if (browser_->mniThumbsFavsOrg)
         browser_->mniThumbsFavsOrg->setEnabled(static_cast<bool>(browser_->host.OrganizeFavorites));
     }
+  };
+  hooks.UpdateWindowList = [this] {
+    if (documentWindows_ && actions_.Window) documentWindows_->UpdateWindowMenu(*actions_.Window);
   };
   updates_ = std::make_unique<TActionUpdates>(*this, documents_, actions_, *toolbars_, std::move(hooks));
 }
@@ -465,7 +469,8 @@ MainWindowSettings TfrmMain::CurrentSettings() const {
     v.State = WindowShow::Minimized;
   else
     v.State = WindowShow::Normal;
-  const QRect g = geometry();
+  // The frame's place, as the user sees it.
+  const QRect g = FramePlace(*this);
   v.Top = g.top();
   v.Left = g.left();
   v.Height = g.height();
@@ -500,7 +505,7 @@ void TfrmMain::ApplySettings() {
   const MainWindowSettings& v = settings_;
   if (v.State == WindowShow::Normal) {
     // A place stored for other screens (or by a script) is brought back onto these.
-    if (v.Width > 0 && v.Height > 0) setGeometry(KeptOnScreens(QRect(v.Left, v.Top, v.Width, v.Height), ScreensArea()));
+    if (v.Width > 0 && v.Height > 0) PlaceFrame(*this, QRect(v.Left, v.Top, v.Width, v.Height));
   } else {
     setWindowState(windowState() | Qt::WindowMaximized);
   }
@@ -580,7 +585,8 @@ void TfrmMain::DeferredStartup() {
     if (store) {
       visible = browser->LoadPlacement(*store, this->width() - 50);
     } else {
-      browser->Place(QRect(browser->x(), browser->y(), std::max(this->width() - 50, 100), browser->height()));
+      const QRect g = FramePlace(*browser);
+      browser->Place(QRect(g.left(), g.top(), std::max(this->width() - 50, 100), g.height()));
     }
     browser->setVisible(visible);
     ThumbView->setChecked(visible);
@@ -643,7 +649,8 @@ void TfrmMain::HideSplash() {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  HideSplash();
+  // Placing the window once its frame is known is no resize of the user's.
+  if (!BeingPlaced(*this)) HideSplash();
   if (!framePanelMoved_) PlaceFramePanel();
 }
 

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -81,6 +82,7 @@ TPropertyPanel::TPropertyPanel(TFrameCommands& commands, QWidget* parent) : QTab
       panel->timerInput_.stop();
   };
 
+  for (QSpinBox* typed : {txtDelay, txtLoop}) typed->installEventFilter(this);
   connect(txtDelay, &QSpinBox::valueChanged, this, Guarded([this](int value) {
     if (!quiet_) commands_.TypeDelay(value);
   }));
@@ -95,6 +97,18 @@ TPropertyPanel::TPropertyPanel(TFrameCommands& commands, QWidget* parent) : QTab
 }
 
 TPropertyPanel::~TPropertyPanel() = default;
+
+bool TPropertyPanel::eventFilter(QObject* watched, QEvent* event) {
+  // A value typed here is the document's once applied: the editor's Undo shortcut then takes back
+  // that change, as the toolbar's Undo does, instead of the field taking back its own text and so
+  // typing the old value anew. While the value still waits, the field's own undo is the one meant.
+  if (event->type() == QEvent::ShortcutOverride && (watched == txtDelay || watched == txtLoop) &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && !commands_.InputPending()) {
+    event->ignore();
+    return true;
+  }
+  return QTabWidget::eventFilter(watched, event);
+}
 
 void TPropertyPanel::SetQuietly(QSpinBox* edit, int value) {
   quiet_ = true;

@@ -42,6 +42,9 @@ signals:
   // The frame combo chose a frame (-1: "Select All").
   void frameChosen(int index);
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void SetQuietly(QSpinBox* edit, int value);
   void LoopRadioClicked();

@@ -287,7 +287,7 @@ void TfrmThumbWin::RefreshThumbnails() {
 }
 
 void TfrmThumbWin::SavePlacement(SettingsStore& store, bool visible) const {
-  const QRect g = geometry();
+  const QRect g = FramePlace(*this);
   WriteRegInt(store, Section(), QStringLiteral("Left"), g.left());
   WriteRegInt(store, Section(), QStringLiteral("Top"), g.top());
   WriteRegInt(store, Section(), QStringLiteral("WindowHeight"), g.height());
@@ -297,15 +297,15 @@ void TfrmThumbWin::SavePlacement(SettingsStore& store, bool visible) const {
   WriteRegInt(store, Section(), QStringLiteral("ExplorerVisible"), ExplorerVisible() ? 1 : 0);
 }
 
-void TfrmThumbWin::Place(const QRect& wanted) { setGeometry(KeptOnScreens(wanted, ScreensArea())); }
+void TfrmThumbWin::Place(const QRect& wanted) { PlaceFrame(*this, wanted); }
 
 void TfrmThumbWin::PlaceBelow(const QWidget& main) {
-  const QRect frame = main.frameGeometry();
+  const QRect frame = FramePlace(main);
   Place(QRect(frame.left(), frame.bottom() + 30, frame.width() - 50, 220));
 }
 
 bool TfrmThumbWin::LoadPlacement(SettingsStore& store, int defaultWidth) {
-  const QRect g = geometry();
+  const QRect g = FramePlace(*this);
   const bool visible = ReadRegInt(store, Section(), QStringLiteral("Visible"), 1) != 0;
   const int left = ReadRegInt(store, Section(), QStringLiteral("Left"), g.left());
   const int top = ReadRegInt(store, Section(), QStringLiteral("Top"), g.top());

@@ -45,8 +45,19 @@ void TToolWindowKeeper::ShowWaiting() {
 
 void TToolWindowKeeper::RaiseToolWindows() {
   raisePosted_ = false;
+  // A dialog that opened another one is still up and modal when that one closes: the tools would
+  // cover it, and a click on them would reach nothing. They come back once the last one is gone.
+  if (QApplication::activeModalWidget()) return;
   for (QWidget* tool : ToolWindows())
     if (tool->isVisible() && !tool->isMinimized()) tool->raise();
+  RaiseDialogs();
+}
+
+void TToolWindowKeeper::RaiseDialogs() {
+  // With no modal dialog left, those still up are windows the user watches or works beside (a
+  // progress window with its Cancel button): they stay above the tools.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != &main_ && window->isVisible() && window->windowType() == Qt::Dialog) window->raise();
 }
 
 void TToolWindowKeeper::MainStateChanged() {

@@ -16,7 +16,8 @@ extern QPointer<forms::TfrmFloat> the_frmFloat;
 // Keeps the main window's tool windows (its Qt::Tool children) with it. A window manager takes a
 // window for its owner's only when the owner is on the screen as the window maps, so a tool window is
 // shown once the main window is there. The tool windows are minimised with the main window and come
-// back when it is restored, and come back above it when a modal dialog closes.
+// back when it is restored, and come back above it when the last modal dialog closes; every dialog
+// stays above them while it is up.
 class TToolWindowKeeper : public QObject {
   Q_OBJECT
 public:
@@ -33,6 +34,7 @@ private:
   QList<QWidget*> ToolWindows() const;
   void ShowWaiting();
   void RaiseToolWindows();
+  void RaiseDialogs();
   void MainStateChanged();
 
   QWidget& main_;

@@ -5,6 +5,7 @@
 #include "automation/automation_objects.h"
 #include "controls/xpress.h"
 #include "editor/document_window.h"
+#include "editor/forms/window_places.h"
 #include "editor/tool_windows.h"
 #include "editor/frame_strip.h"
 #include "editor/commands/image_browser_commands.h"
@@ -91,8 +92,9 @@ bool MainWindowHost::Working() const { return editor::BusyScope::Running(); }
 
 bool MainWindowHost::Playing() const { return main_ && main_->Player() && main_->Player()->Playback().Playing(); }
 
-QRect MainWindowHost::WindowRect() const { return Main().geometry(); }
-void MainWindowHost::SetWindowRect(const QRect& rect) { Main().setGeometry(rect); }
+// Left, Top, Width and Height are the frame's, as the settings keep them.
+QRect MainWindowHost::WindowRect() const { return editor::FramePlace(Main()); }
+void MainWindowHost::SetWindowRect(const QRect& rect) { editor::PlaceFrame(Main(), rect); }
 
 int MainWindowHost::WindowState() const {
   if (Main().isMinimized()) return 1;

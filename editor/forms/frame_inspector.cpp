@@ -2,6 +2,7 @@
 
 #include "editor/forms/palette_editor.h"
 #include "editor/forms/guarded.h"
+#include "editor/forms/window_places.h"
 #include "editor/model/document.h"
 #include "editor/model/string_tables.h"
 #include "editor/model/text_helpers.h"
@@ -655,11 +656,11 @@ void TfrmFloat::cbFramesChange(int comboIndex) {
 }
 
 void TfrmFloat::LoadPosition(const SettingsStore& store, const QRect& mainWindow) {
-  setGeometry(LoadInspectorPlacement(store, mainWindow));
+  PlaceFrame(*this, LoadInspectorPlacement(store, mainWindow));
 }
 
 void TfrmFloat::SavePosition(SettingsStore& store, bool visible) const {
-  SaveInspectorPlacement(store, geometry(), visible);
+  SaveInspectorPlacement(store, FramePlace(*this), visible);
 }
 
 void TfrmFloat::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,11 @@
 #include "tests/editor_app/app_fixture.h"
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScopeGuard>
@@ -230,6 +235,84 @@ TEST_F(MenusAppTest, AnItemAScriptPutIntoTheWindowMenuSurvivesItsShowing) {
   int listed = 0;
   for (QAction* item : main.WindowMenu()->actions()) listed += item->isCheckable() ? 1 : 0;
   EXPECT_EQ(listed, 2) << "one numbered item per document, made anew at each showing";
+}
+
+// A script on the session bus, calling the editor of this process from a connection of its own.
+class BusScript {
+public:
+  BusScript() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("window-menu-client"))) {}
+  ~BusScript() { QDBusConnection::disconnectFromBus(QStringLiteral("window-menu-client")); }
+  QVariant Call(const QString& path, const QString& iface, const QString& member, const QVariantList& args = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path, iface, member);
+    m.setArguments(args);
+    QDBusPendingCall call = bus_.asyncCall(m, 60000);
+    while (!call.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const QDBusMessage reply = call.reply();
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString() << ": " << reply.errorMessage().toStdString();
+    return reply.arguments().value(0);
+  }
+  QVariant App(const QString& member, const QVariantList& args) {
+    return Call(QStringLiteral("/com/larkspur/Movinta/Application"), QStringLiteral("com.larkspur.Movinta.Application"),
+                member, args);
+  }
+  QVariant Item(const QString& path, const QString& property) {
+    return Call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                {QStringLiteral("com.larkspur.Movinta.MenuItem"), property})
+        .value<QDBusVariant>()
+        .variant();
+  }
+  QString SubItem(const QString& path, int index) {
+    return Call(path, QStringLiteral("com.larkspur.Movinta.MenuItem"), QStringLiteral("SubItem"), {index})
+        .value<QDBusObjectPath>()
+        .path();
+  }
+  // The captions of the Window menu's numbered items, with whether each is checked.
+  QStringList WindowList() {
+    const QString window = App(QStringLiteral("Menu"), {QStringLiteral("Window")}).value<QDBusObjectPath>().path();
+    QStringList listed;
+    const int count = Item(window, QStringLiteral("SubItemCount")).toInt();
+    for (int i = 0; i < count; ++i) {
+      const QString item = SubItem(window, i);
+      const QString caption = Item(item, QStringLiteral("Caption")).toString();
+      if (caption.size() > 1 && caption[0] == QLatin1Char('&') && caption[1].isDigit())
+        listed << caption + (Item(item, QStringLiteral("Checked")).toBool() ? QStringLiteral(" *") : QString());
+    }
+    return listed;
+  }
+
+private:
+  QDBusConnection bus_;
+};
+
+// The Window menu lists the documents for a script as it would show them, though the user has
+// never opened it: as they open, are saved under a new name and close.
+TEST_F(MenusAppTest, ABusClientReadsTheDocumentsOfAWindowMenuNeverOpened) {
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+  TfrmMain& main = Start();
+  int opened = 0;
+  QObject::connect(main.WindowMenu(), &QMenu::aboutToShow, [&opened] { ++opened; });
+  server_->Publish();
+  BusScript script;
+  EXPECT_EQ(script.WindowList(), QStringList());
+  const QString a = Gif(S("a.gif"), 2), b = Gif(S("b.gif"), 2), c = Gif(S("c.gif"), 2);
+  for (const QString& file : {a, b, c}) ASSERT_NE(main.OpenFile(file), nullptr);
+  EXPECT_EQ(script.WindowList(), QStringList({"&1 " + a, "&2 " + b, "&3 " + c + " *"}));
+
+  const QString renamed = Path(S("renamed.gif"));
+  testing::ScriptedChooser chooser;
+  chooser.Names.push_back(renamed);
+  main.FileSaveAsExecute();
+  ASSERT_EQ(main.ActiveDocument()->FileName, renamed);
+  EXPECT_EQ(script.WindowList(), QStringList({"&1 " + a, "&2 " + b, "&3 " + renamed + " *"}));
+  EXPECT_TRUE(script.App(S("MenuExists"), {"Window|3 " + renamed}).toBool());
+  EXPECT_FALSE(script.App(S("MenuExists"), {"Window|3 " + c}).toBool()) << "the old name is gone";
+
+  main.FileCloseExecute();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const QStringList left = script.WindowList();
+  ASSERT_EQ(left.size(), 2);
+  EXPECT_TRUE(left[0].startsWith("&1 " + a) && left[1].startsWith("&2 " + b)) << left.join(S(", ")).toStdString();
+  EXPECT_EQ(opened, 0) << "the menu was opened";
 }
 
 // An add-in's calls follow each other with no turn of the event loop between them, and a script's

@@ -171,12 +171,14 @@ TEST_F(ScriptValuesTest, TheValuesAMemberTakesAreUsedAsSent) {
   buttons.sort();
   EXPECT_EQ(buttons, (QStringList{"&Continue", "&Try Again", "Cancel"}));
 
-  // A window moved by a script stays on the screens.
+  // A window moved by a script stays on the screens, its frame and all: Left and Width are the
+  // frame's.
   const QRect area = ScreensArea();
   app_->SetWidth(area.width());
   app_->SetLeft(area.left());
-  EXPECT_EQ(main_->geometry().left(), area.left());
-  EXPECT_EQ(main_->geometry().width(), area.width());
+  EXPECT_EQ(main_->frameGeometry().left(), area.left());
+  EXPECT_EQ(main_->frameGeometry().width(), area.width());
+  EXPECT_EQ(app_->Width(), area.width());
 }
 
 TEST(KeptOnScreens, BringsAStoredPlaceBackOntoTheScreens) {

@@ -56,6 +56,39 @@ public:
   }
 };
 
+// The stacking of the program's windows as a window manager keeps it: a window goes to the top as
+// it shows or is raised, and a window that hides gives the focus back to its owner, which comes
+// to the top with it.
+class StackingWatch : public QObject {
+public:
+  explicit StackingWatch(const QList<QWidget*>& bottomToTop) {
+    for (QWidget* w : bottomToTop) order_.append(w);
+    qApp->installEventFilter(this);
+  }
+  bool Above(const QWidget* upper, const QWidget* lower) const {
+    return order_.contains(upper) && order_.indexOf(upper) > order_.indexOf(lower);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (!window || !window->isWindow()) return false;
+    if (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) ToTop(window);
+    if (event->type() == QEvent::Hide) {
+      order_.removeAll(window);
+      if (QWidget* owner = window->parentWidget()) ToTop(owner->window());
+    }
+    return false;
+  }
+
+private:
+  void ToTop(const QWidget* window) {
+    order_.removeAll(window);
+    order_.append(window);
+  }
+  QList<const QWidget*> order_;
+};
+
 // The main window's status bar takes the progress of the scope, as in the program.
 class StatusBarProgress {
 public:

@@ -2,7 +2,9 @@
 #include "editor/model/avi_transfer.h"
 #include "tests/editor_app/app_fixture.h"
 
+#include <QDialog>
 #include <QProcess>
+#include <QTimer>
 
 namespace movinta::editor {
 namespace {
@@ -37,6 +39,40 @@ TEST_F(AppTest, AnAviOpenedByTypeBecomesANewModifiedAnimationAndExportsBack) {
   EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("back.avi"))));
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("back.gif"))));
   EXPECT_TRUE(d->Modified);  // an export does not save the animation
+}
+
+// The import's progress window, which the user watches and may cancel, stays above the tool
+// windows while it is up: the tools that come back as the file dialog before it closes go below it.
+TEST_F(AppTest, TheAviImportsProgressWindowStaysAboveTheToolWindows) {
+  TfrmMain& main = OpenMain();
+  const QList<QWidget*> tools = {the_frmThumbWin, the_frmFloat};
+  for (QWidget* tool : tools) tool->show();
+  QCoreApplication::processEvents();
+  const QString video = MakeVideo(Path(QStringLiteral("clip.avi")), QStringLiteral("24x16"), QStringLiteral("1"));
+  // The file dialog: modal, answered by the user.
+  main.ChooseOpenFiles = [&main, video](const QString&, const QString&) {
+    QDialog dialog(&main);
+    QTimer::singleShot(20, &dialog, &QDialog::accept);
+    dialog.exec();
+    return QStringList{video};
+  };
+  testing::StackingWatch stack({&main, the_frmThumbWin, the_frmFloat});
+  int seen = 0, below = 0;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible() || window->objectName() != QStringLiteral("frmProgress")) continue;
+      ++seen;
+      for (QWidget* tool : tools) below += stack.Above(tool, window) ? 1 : 0;
+    }
+  });
+  watch.start();
+  main.AviCommands().mniFileImportAviClick();
+  watch.stop();
+  ASSERT_EQ(main.Documents().Count(), 1);
+  EXPECT_GT(seen, 0) << "the progress window was not seen";
+  EXPECT_EQ(below, 0) << "the progress window under a tool window";
 }
 
 TEST_F(AppTest, AviImportRefusesLargeFilesAndReportsDamagedOnes) {

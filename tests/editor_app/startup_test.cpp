@@ -232,6 +232,8 @@ TEST_F(AppTest, ToolWindowsComeBackAboveTheMainWindowWhenAModalDialogCloses) {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Movinta"), QStringLiteral("Done."), QMessageBox::Ok, &main);
   QTimer::singleShot(50, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
   box.exec();
+  // The user turns to the main window before the next question.
+  QCoreApplication::processEvents();
   QDialog dialog(&main);
   QTimer::singleShot(50, &dialog, [&dialog] { dialog.reject(); });
   dialog.exec();
@@ -245,6 +247,71 @@ TEST_F(AppTest, ToolWindowsComeBackAboveTheMainWindowWhenAModalDialogCloses) {
   loose.hide();
   QCoreApplication::processEvents();
   for (QWidget* tool : Tools()) EXPECT_EQ(watch.Raised[tool], 0) << tool->windowTitle().toStdString();
+}
+
+// A dialog opened from another one closes while the other is still up and modal: the tool windows
+// stay below that one, whose buttons they would cover, and come back above the main window once
+// it closes.
+TEST_F(AppTest, ToolWindowsStayBelowEveryDialogUntilTheLastOneCloses) {
+  TfrmMain& main = OpenMain();
+  for (QWidget* tool : Tools()) tool->show();
+  QCoreApplication::processEvents();
+  testing::StackingWatch stack({&main, the_frmThumbWin, the_frmFloat});
+  QDialog outer(&main);
+  bool innerClosed = false;
+  QTimer::singleShot(50, &outer, [&] {
+    QDialog inner(&outer);
+    QTimer::singleShot(50, &inner, [&inner] { inner.reject(); });
+    inner.exec();
+    innerClosed = true;
+    // The outer dialog waits for the user; whatever the inner one's close posted has run.
+    QTimer::singleShot(100, &outer, [&] {
+      for (QWidget* tool : Tools())
+        EXPECT_TRUE(stack.Above(&outer, tool)) << tool->windowTitle().toStdString() << " above the dialog still up";
+      outer.reject();
+    });
+  });
+  outer.exec();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(innerClosed);
+  for (QWidget* tool : Tools())
+    EXPECT_TRUE(stack.Above(tool, &main)) << tool->windowTitle().toStdString() << " left below the main window";
+}
+
+// A window's place is its frame's: the title bar and the borders are on the screen wherever the
+// window goes, and a place kept at exit comes back frame to frame.
+TEST(WindowPlaceTest, TheFrameIsKeptOnTheScreenAndAStoredPlaceComesBackFrameToFrame) {
+  const QRect large(0, 0, 1600, 1000);
+  const QRect scaled(0, 0, 853, 480);             // 1280 x 720 at 1.5
+  const QRect besidePanel(1600, 24, 1280, 696);  // a second screen under a panel
+  struct Case {
+    const char* What;
+    QRect Area;
+    QRect Wanted;  // the frame asked for
+    QRect Frame;   // the frame it gets
+  };
+  const Case cases[] = {
+      {"first start", large, {0, 0, 800, 600}, {0, 0, 800, 600}},
+      {"first start, scaled screen", scaled, {0, 0, 800, 600}, {0, 0, 800, 480}},
+      {"first start, screen under a panel", besidePanel, {0, 0, 800, 600}, {1600, 24, 800, 600}},
+      {"stored", large, {100, 80, 700, 500}, {100, 80, 700, 500}},
+      {"stored at the bottom right corner", large, {1000, 600, 600, 400}, {1000, 600, 600, 400}},
+      {"stored hanging out at the bottom right", large, {1200, 700, 600, 400}, {1000, 600, 600, 400}},
+      {"stored above the screen", large, {50, -20, 400, 300}, {50, 0, 400, 300}},
+      {"stored larger than the screen", scaled, {-30, -30, 2000, 1500}, {0, 0, 853, 480}},
+      {"browser below a main window filling the screen", scaled, {0, 510, 803, 220}, {0, 260, 803, 220}},
+  };
+  for (const int border : {1, 5}) {
+    const QMargins frame(border, 20 + border, border, border);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.What << ", border " << border);
+      const QRect client = ClientPlace(c.Wanted, frame, c.Area);
+      EXPECT_EQ(client.marginsAdded(frame), c.Frame);
+      EXPECT_TRUE(c.Area.contains(client.marginsAdded(frame)));
+      // Kept at exit as the frame is, it comes back to the same place.
+      EXPECT_EQ(ClientPlace(client.marginsAdded(frame), frame, c.Area), client);
+    }
+  }
 }
 
 // The browser's first place is below the main window, which at a larger text size fills the screen;

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -447,6 +448,47 @@ private:
   QComboBox* frames_;
   QSpinBox* delay_;
 };
+
+// Ctrl+Z in the field a value was typed into, once the value is the document's, takes back the
+// change on every frame it reached, as the toolbar's Undo does: the field's own undo would type the
+// old text anew, which the document takes as one more change.
+TEST_F(MainFramesTest, CtrlZInAFieldAfterItsTypedValueIsAppliedUndoesTheChange) {
+  TfrmMain& main = OpenMain();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  PanelDelay panel(main);
+  ASSERT_TRUE(panel.Found());
+  const QString path = LongAnimation(150);
+  for (const char* name : {"txtDelay", "txtLoop"}) {
+    SCOPED_TRACE(name);
+    auto* field = main.findChild<QSpinBox*>(QString::fromLatin1(name));
+    ASSERT_NE(field, nullptr);
+    TMDIChild* d = main.OpenFile(path);
+    ASSERT_NE(d, nullptr);
+    const auto before = FramesShown(*SharedImage());
+    const int loopBefore = GetLoopCount(*SharedImage());
+    main.FrameStrip()->setFocus();
+    panel.ChooseEveryFrame();
+    if (field == main.findChild<QSpinBox*>(QStringLiteral("txtLoop")))
+      main.findChild<QTabWidget*>(QStringLiteral("tabFrames"))->setCurrentIndex(1);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.FrameCommands().InputPending(); }));
+    ASSERT_TRUE(FramesShown(*SharedImage()) != before || GetLoopCount(*SharedImage()) != loopBefore)
+        << "the typed value was not applied";
+    ASSERT_TRUE(main.EditUndo->isEnabled());
+
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    // Whatever the key left waiting has had its time to apply.
+    QTest::qWait(400);
+    EXPECT_TRUE(FramesShown(*SharedImage()) == before) << "the frames' delays did not come back";
+    EXPECT_EQ(GetLoopCount(*SharedImage()), loopBefore);
+    EXPECT_EQ(d->History.Count(), 0);
+    main.Documents().FreeChildWindow(d);
+  }
+}
 
 // The turns the event loop takes while a step runs: an event is posted before the step, and again
 // each time it is handled. A turn counts where Counts (if given) says so, such as while some work's

@@ -133,6 +133,35 @@ TEST_F(PanelTest, EachCellShowsTheClockBesideItsDelay) {
   }
 }
 
+// Only the selected cell is drawn as selected: the cells after it write their index, size and
+// delay in the text colour, as the cells before it do.
+TEST_F(PanelTest, CellsAfterTheSelectedOneAreDrawnAsUnselected) {
+  strip_.SetFrameSize(80);
+  QPalette pal = strip_.palette();
+  pal.setColor(QPalette::Highlight, QColor(255, 0, 0));
+  strip_.setPalette(pal);
+  strip_.SetSelection(1, 1);
+  const QImage shot = strip_.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int captionHeight = strip_.widget()->fontMetrics().height() + 3;
+  const auto reddish = [](QRgb c) { return qRed(c) > 160 && qGreen(c) < 90 && qBlue(c) < 90; };
+  const auto dark = [](QRgb c) { return qGray(c) < 90; };
+  for (int cell = 0; cell < 4; ++cell) {
+    SCOPED_TRACE(cell);
+    const int left = cell * strip_.CellWidth();
+    // The caption strip with the index and size, and the delay strip's text right of the clock.
+    const QRect caption(left + 4, 4, strip_.CellWidth() - 8, captionHeight - 2);
+    const QRect delay(left + 22, strip_.CellHeight() - 1 - 19, strip_.CellWidth() - 26, 16);
+    int red = 0, text = 0;
+    for (const QRect& r : {caption, delay})
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+          red += reddish(shot.pixel(x, y)) ? 1 : 0;
+          text += dark(shot.pixel(x, y)) ? 1 : 0;
+        }
+    EXPECT_EQ(red, 0) << "texts in the highlight colour";
+    EXPECT_GT(text, 20) << "texts in the text colour";
+  }
+}
 
 // Whether picture lies somewhere inside cell of the strip's grab, pixel for pixel.
 bool DrawnInCell(const QImage& shot, const QImage& picture, int cell, const TFrameStrip& strip) {

@@ -1,0 +1,157 @@
+#include "editor/forms/window_places.h"
+
+#include "editor/forms/guarded.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace movinta::editor {
+
+QRect ScreensArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableVirtualGeometry() : QRect(0, 0, 640, 480);
+}
+
+QRect KeptOnScreens(const QRect& wanted, const QRect& area) {
+  auto side = [](int value, int room) { return std::clamp(value, std::min(kMinimumWindowSide, room), room); };
+  const int width = side(wanted.width(), area.width()), height = side(wanted.height(), area.height());
+  const int left = std::clamp(wanted.left(), area.left(), area.left() + area.width() - width);
+  const int top = std::clamp(wanted.top(), area.top(), area.top() + area.height() - height);
+  return QRect(left, top, width, height);
+}
+
+QRect ClientPlace(const QRect& wantedFrame, const QMargins& frame, const QRect& area) {
+  return KeptOnScreens(wantedFrame, area).marginsRemoved(frame);
+}
+
+namespace {
+
+const QWidget* beingPlaced = nullptr;
+
+// The margins the window manager last gave a window of each type: the best guess for a window of
+// that type not framed yet.
+QHash<int, QMargins>& MarginsSeen() {
+  static QHash<int, QMargins> seen;
+  return seen;
+}
+
+// Where the window's frame may go. At a fractional scale the frame's margins come rounded to whole
+// device-independent pixels, which may leave a device pixel of a border off the screen: the frame
+// is kept one pixel in from the edges then.
+QRect FrameArea(const QWidget& window) {
+  const qreal ratio = window.devicePixelRatioF();
+  const QRect area = ScreensArea();
+  return ratio == std::floor(ratio) ? area : area.marginsRemoved(QMargins(1, 1, 1, 1));
+}
+
+// The window's frame margins once the window manager has framed it; none before.
+QMargins FramedMargins(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  if (!handle || !window.isVisible()) return {};
+  return handle->frameMargins();
+}
+
+// Resizes and moves the window so that a frame of those margins is at wantedFrame on its area.
+void PutFrame(QWidget& window, const QRect& wantedFrame, const QMargins& margins) {
+  const QRect client = ClientPlace(wantedFrame, margins, FrameArea(window));
+  const QWidget* outer = std::exchange(beingPlaced, &window);
+  window.resize(client.size());
+  // A move places the frame, even before the window manager has made one.
+  window.move(client.topLeft() - QPoint(margins.left(), margins.top()));
+  beingPlaced = outer;
+}
+
+// Holds the frame wanted for a window the window manager has not framed yet, and places the window
+// again once its margins are known (a frameless window manager gives none: it is then dropped).
+class PendingFrame : public QObject {
+public:
+  PendingFrame(QWidget& window, const QRect& wantedFrame, const QMargins& guessed)
+      : QObject(&window), window_(window) {
+    setObjectName(QStringLiteral("pendingFramePlace"));
+    Want(wantedFrame, guessed);
+    window.installEventFilter(this);
+  }
+  static PendingFrame* Of(const QWidget& window) {
+    return window.findChild<PendingFrame*>(QStringLiteral("pendingFramePlace"), Qt::FindDirectChildrenOnly);
+  }
+  void Want(const QRect& wantedFrame, const QMargins& guessed) {
+    wanted_ = wantedFrame;
+    guessed_ = guessed;
+    placed_ = window_.geometry();
+  }
+  // The frame wanted, while the window is where it was put for it.
+  std::optional<QRect> Wanted() const {
+    if (window_.geometry() != placed_) return std::nullopt;
+    return wanted_;
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_) {
+      if (event->type() == QEvent::Show && !watchingHandle_ && window_.windowHandle()) {
+        window_.windowHandle()->installEventFilter(this);
+        watchingHandle_ = true;
+        QTimer::singleShot(3000, this, Guarded([this] { deleteLater(); }));
+      }
+      if (event->type() == QEvent::Move || event->type() == QEvent::Resize) Check();
+    } else if (event->type() == QEvent::Expose) {
+      Check();
+    }
+    return false;
+  }
+
+private:
+  void Check() {
+    const QMargins margins = FramedMargins(window_);
+    if (margins.isNull() || done_) return;
+    done_ = true;
+    MarginsSeen().insert(window_.windowType(), margins);
+    if (margins != guessed_) PutFrame(window_, wanted_, margins);
+    deleteLater();
+  }
+
+  QWidget& window_;
+  QRect wanted_;
+  QMargins guessed_;
+  QRect placed_;
+  bool watchingHandle_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void PlaceFrame(QWidget& window, const QRect& wantedFrame) {
+  QMargins margins = FramedMargins(window);
+  const bool framed = !margins.isNull();
+  if (!framed) margins = MarginsSeen().value(window.windowType());
+  PutFrame(window, wantedFrame, margins);
+  PendingFrame* pending = PendingFrame::Of(window);
+  if (framed) {
+    if (pending) pending->deleteLater();
+  } else if (pending) {
+    pending->Want(wantedFrame, margins);
+  } else {
+    new PendingFrame(window, wantedFrame, margins);
+  }
+}
+
+bool BeingPlaced(const QWidget& window) { return beingPlaced == &window; }
+
+QRect FramePlace(const QWidget& window) {
+  if (const PendingFrame* pending = window.isVisible() ? nullptr : PendingFrame::Of(window))
+    if (const std::optional<QRect> wanted = pending->Wanted()) return KeptOnScreens(*wanted, FrameArea(window));
+  return window.frameGeometry();
+}
+
+}  // namespace movinta::editor

@@ -1,0 +1,33 @@
+// Where the program's windows go on the screens. A window's place is its frame's, title bar and
+// borders included: that is what the user sees and drags, and what Top and Left are kept as. The
+// window manager frames a window only once it maps, so the frame's margins round the client area
+// are learnt then; a window placed before is placed again as soon as they are known.
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+namespace movinta::editor {
+
+// Where windows may be: the screens' available area (the bounding box of all of them).
+QRect ScreensArea();
+// A window is at least this wide and high, so that its menu stays usable.
+inline constexpr int kMinimumWindowSide = 100;
+// The rectangle kept on area: no smaller than kMinimumWindowSide (nor larger than the area) on each
+// side, and moved in where it hangs out.
+QRect KeptOnScreens(const QRect& wanted, const QRect& area);
+// The client area that puts a frame of those margins where wantedFrame is, kept on area.
+QRect ClientPlace(const QRect& wantedFrame, const QMargins& frame, const QRect& area);
+
+// Puts the window's frame at wantedFrame, kept on the screens.
+void PlaceFrame(QWidget& window, const QRect& wantedFrame);
+// True while PlaceFrame resizes or moves the window: the events it sends are the program's own,
+// not the user's.
+bool BeingPlaced(const QWidget& window);
+// The window's frame as it is to be kept: where it is, or where it was put while it waits to be
+// framed (a window never shown keeps the place it was given).
+QRect FramePlace(const QWidget& window);
+
+}  // namespace movinta::editor
