@@ -533,6 +533,18 @@ private:
   pthread_attr_t previous_;
 };
 
+// While one lives nothing of the window paints, its dialogs included.
+class PaintsHeld {
+public:
+  explicit PaintsHeld(QWidget& window) : window_(window) { window_.setUpdatesEnabled(false); }
+  ~PaintsHeld() { window_.setUpdatesEnabled(true); }
+  PaintsHeld(const PaintsHeld&) = delete;
+  PaintsHeld& operator=(const PaintsHeld&) = delete;
+
+private:
+  QWidget& window_;
+};
+
 // Ends the run with a failure when it lives longer than its time: work that waits for ever holds
 // no event loop a timer could end it from. Made before threads are refused.
 class Watchdog {
@@ -566,7 +578,8 @@ private:
 // is told in a message box, never left waiting for a thread that does not come.
 TEST_F(AppTest, FilesOpenOrAreToldTooLargeWhenTheSystemRefusesThreads) {
   TfrmMain& main = OpenMain();
-  // Qt fills a large area on threads of its own, which it would wait for: the window stays small.
+  // Qt paints on threads of its own, which it would wait for while they are refused (a wait of
+  // Qt's, not the editor's): nothing of the window paints while threads are refused.
   main.resize(320, 240);
   QCoreApplication::processEvents();
   testing::StatusBarProgress progress(main);
@@ -586,6 +599,7 @@ TEST_F(AppTest, FilesOpenOrAreToldTooLargeWhenTheSystemRefusesThreads) {
       boxes.Texts.clear();
       gif::GIFDefaults().MemoryBudget = c.Budget ? c.Budget : budget;
       {
+        const PaintsHeld held(main);
         RefusedThreads refused;
         if (byMenu)
           main.FileOpen->trigger();
