@@ -121,8 +121,8 @@ public:
   TMDIChild* NewDocument();
   // A new untitled document holding `image` (an import), loaded and active; null as above.
   TMDIChild* NewDocument(std::unique_ptr<TGIFImage> image);
-  // Opens a GIF file as a new active document; null (reported) when it cannot be read or the active
-  // document cannot be put aside.
+  // Opens a GIF file as a new active document, read as Open reads it (ReadGifAside); null (reported)
+  // when it cannot be read or the active document cannot be put aside.
   TMDIChild* OpenDocument(const QString& fileName);
   // The same with the file already read into image, which the document takes: a caller that has
   // checked the file opens it without reading it a second time.

@@ -417,6 +417,16 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
       EXPECT_EQ(main.FrameStrip()->ColumnCount(), static_cast<int>(delays.size()));
       EXPECT_EQ(main.MdiArea()->activeSubWindow(), main.SubWindowFor(d));
       EXPECT_EQ(d->Modified, d == a);
+      // The edit changed a delay only: every frame's pixels are those of the file.
+      gif::TGIFImage plain;
+      plain.LoadFromFile(d->FileName.toStdString());
+      ASSERT_EQ(SharedImage()->Images().GetCount(), plain.Images().GetCount());
+      for (int i = 0; i < plain.Images().GetCount(); ++i) {
+        const gif::TGIFSubImage& ours = *SharedImage()->Images().GetFrame(i);
+        const gif::TGIFSubImage& theirs = *plain.Images().GetFrame(i);
+        ASSERT_EQ(ours.DataSize(), theirs.DataSize());
+        EXPECT_EQ(std::memcmp(ours.Data(), theirs.Data(), ours.DataSize()), 0) << "frame " << i;
+      }
     }
   }
   qApp->removeEventFilter(&paints);
