@@ -37,6 +37,19 @@ QString LoadError(const QString& path) {
       .arg(QFileInfo(path).fileName());
 }
 
+// Every frame of the working image holds the pixels the library reads from the file.
+void ExpectPixelsOfFile(const QString& path) {
+  gif::TGIFImage plain;
+  plain.LoadFromFile(path.toStdString());
+  ASSERT_EQ(SharedImage()->Images().GetCount(), plain.Images().GetCount());
+  for (int i = 0; i < plain.Images().GetCount(); ++i) {
+    const gif::TGIFSubImage& ours = *SharedImage()->Images().GetFrame(i);
+    const gif::TGIFSubImage& theirs = *plain.Images().GetFrame(i);
+    ASSERT_EQ(ours.DataSize(), theirs.DataSize());
+    EXPECT_EQ(std::memcmp(ours.Data(), theirs.Data(), ours.DataSize()), 0) << "frame " << i;
+  }
+}
+
 TEST_F(AppTest, AFailedOpenLeavesTheActiveDocumentAsItWas) {
   TfrmMain& main = OpenMain();
   TMDIChild* a = main.OpenFile(Gif(QStringLiteral("a.gif"), 2));
@@ -418,15 +431,7 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
       EXPECT_EQ(main.MdiArea()->activeSubWindow(), main.SubWindowFor(d));
       EXPECT_EQ(d->Modified, d == a);
       // The edit changed a delay only: every frame's pixels are those of the file.
-      gif::TGIFImage plain;
-      plain.LoadFromFile(d->FileName.toStdString());
-      ASSERT_EQ(SharedImage()->Images().GetCount(), plain.Images().GetCount());
-      for (int i = 0; i < plain.Images().GetCount(); ++i) {
-        const gif::TGIFSubImage& ours = *SharedImage()->Images().GetFrame(i);
-        const gif::TGIFSubImage& theirs = *plain.Images().GetFrame(i);
-        ASSERT_EQ(ours.DataSize(), theirs.DataSize());
-        EXPECT_EQ(std::memcmp(ours.Data(), theirs.Data(), ours.DataSize()), 0) << "frame " << i;
-      }
+      ExpectPixelsOfFile(d->FileName);
     }
   }
   qApp->removeEventFilter(&paints);
@@ -504,15 +509,7 @@ TEST_F(AppTest, AFileOpensWhileTheWindowGoesOnHandlingEvents) {
   EXPECT_TRUE(*during);
   EXPECT_TRUE(*busy);
   EXPECT_TRUE(*firstStillShown);
-  gif::TGIFImage plain;
-  plain.LoadFromFile(path.toStdString());
-  ASSERT_EQ(SharedImage()->Images().GetCount(), plain.Images().GetCount());
-  for (int i = 0; i < plain.Images().GetCount(); ++i) {
-    const gif::TGIFSubImage& ours = *SharedImage()->Images().GetFrame(i);
-    const gif::TGIFSubImage& theirs = *plain.Images().GetFrame(i);
-    ASSERT_EQ(ours.DataSize(), theirs.DataSize());
-    EXPECT_EQ(std::memcmp(ours.Data(), theirs.Data(), ours.DataSize()), 0) << "frame " << i;
-  }
+  ExpectPixelsOfFile(path);
 }
 
 TEST_F(AppTest, WarningsOfTheGifLibraryAreShownWhenSwitchedOn) {
