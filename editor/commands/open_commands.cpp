@@ -19,8 +19,6 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QUrl>
-#include <new>
-#include <string_view>
 #include <QApplication>
 #include <QLayout>
 #include <QDir>
