@@ -10,7 +10,9 @@
 // animation, with the answers to the import's questions remembered as a user who ticked "Make this
 // the default" has them. The undo of the picture put into frame 0, an entry that kept the whole
 // animation (the default palette rule recolours every frame for the picture), is also timed from
-// the call to its answer, beside its own target.
+// the call to its answer, beside its own target, and so is the user's Window|Next Document back to
+// the changed animation from a small document, which reads the animation's working copy (its
+// target is for 300 frames of 1920 x 1080).
 //
 // A wait the client sees is the window's hold plus the bus's and the machine's own delays: on a
 // virtual machine a thread woken from sleep may wait a hundred milliseconds and more for its core
@@ -60,6 +62,9 @@ constexpr qint64 kTargetMs = 200;
 // animation: a bigger one reads its snapshot in a time that grows with it.
 constexpr qint64 kUndoTargetMs = 100;
 constexpr int kFrames = 300, kWidth = 800, kHeight = 600;
+// A switch back to a changed animation, which reads its working copy, on 300 frames of 1920 x 1080.
+constexpr qint64 kSwitchTargetMs = 500;
+constexpr int kSwitchFrames = 300, kSwitchWidth = 1920, kSwitchHeight = 1080;
 const QString kRoot = QStringLiteral("/com/larkspur/Movinta");
 
 // Answers of the asking client, as times since the start of the run.
@@ -391,6 +396,7 @@ int main(int argc, char** argv) {
   if (!watched) std::printf("the editor's window thread cannot be read in /proc: only the client's waits are shown\n");
 
   bool allMet = true, allAnswered = true, windowMet = true;
+  qint64 lastHeld = -1;  // the longest wait of the last call measured
   // framesAfter: the frames the call leaves when it did its work (-1: not checked). A call that
   // failed, or returned having done nothing, measured nothing.
   // Returns how long the call took, or -1 when it measured nothing.
@@ -400,6 +406,7 @@ int main(int argc, char** argv) {
     const qint64 to = clock.elapsed();
     const Pinger::Wait wait = pinger.LongestWait(from, to);
     const qint64 held = wait.Ms;
+    lastHeld = held;
     const int frames = framesAfter < 0 ? -1 : frameCount();
     const bool did = frames == framesAfter;
     const bool ok = answer.type() != QDBusMessage::ErrorMessage && did;
@@ -468,9 +475,28 @@ int main(int argc, char** argv) {
           frames + 1);
   measure("OpenFile 7000x7000 PNG into the animation", [&] { return application->call(QStringLiteral("OpenFile"), png); },
           frames + 2);
+  // A switch back to the animation, changed, from a small document in front: its working copy is
+  // read, while the window stays painted, as a user's Window|Next Document does it.
+  qint64 switched = -1, switchHeld = -1;
+  const QString small = dir.path() + QStringLiteral("/small.gif");
+  if (MakeAnimation(small, 2, 32, 32) &&
+      QDBusReply<bool>(application->call(QStringLiteral("OpenFile"), small)).value() && frameCount() == 2) {
+    QDBusInterface* next = menu("Window|Next Document");
+    switched = measure("Window|Next Document back to it (working copy)",
+                       [&] { return next->call(QStringLiteral("Execute")); }, frames + 2);
+    switchHeld = lastHeld;
+  } else {
+    std::printf("the small document to switch from could not be opened\n");
+    allAnswered = false;
+  }
   // Saved first, so that closing asks nothing.
   document->call(QStringLiteral("Save"));
   document->call(QStringLiteral("Close"), false);
+  if (switched >= 0) {
+    // The small one comes to the front, read aside: the editor is busy until it is there.
+    for (int i = 0; i < 600 && frameCount() != 2; ++i) QThread::msleep(100);
+    document->call(QStringLiteral("Close"), false);
+  }
   measure("OpenFile 6000x6000 JPEG, no animation open", [&] { return application->call(QStringLiteral("OpenFile"), jpeg); });
   measure("OpenFile 7000x7000 PNG into that one", [&] { return application->call(QStringLiteral("OpenFile"), png); });
   pinger.Stop();
@@ -485,6 +511,18 @@ int main(int argc, char** argv) {
     std::printf("the undo of Frame(0).SetBitmap (every frame recoloured) took %lld ms (its target, under %lld ms, is for "
                 "%d frames of %dx%d)\n",
                 static_cast<long long>(undo), static_cast<long long>(kUndoTargetMs), kFrames, kWidth, kHeight);
+  if (frames == kSwitchFrames && width == kSwitchWidth && height == kSwitchHeight)
+    std::printf("the switch back to the changed animation took %lld ms (target at most %lld ms): %s; held the window "
+                "%lld ms (target at most %lld ms): %s\n",
+                static_cast<long long>(switched), static_cast<long long>(kSwitchTargetMs),
+                switched >= 0 && switched <= kSwitchTargetMs ? "met" : "NOT met", static_cast<long long>(switchHeld),
+                static_cast<long long>(kTargetMs), switched >= 0 && switchHeld <= kTargetMs ? "met" : "NOT met");
+  else
+    std::printf("the switch back to the changed animation took %lld ms, held the window %lld ms (its target, at most "
+                "%lld ms and %lld ms held, is for %d frames of %dx%d)\n",
+                static_cast<long long>(switched), static_cast<long long>(switchHeld),
+                static_cast<long long>(kSwitchTargetMs), static_cast<long long>(kTargetMs), kSwitchFrames, kSwitchWidth,
+                kSwitchHeight);
   std::printf("every call held the window at most %lld ms: %s\n", static_cast<long long>(kTargetMs),
               allMet ? "met" : "NOT met");
   if (watched)

@@ -19,8 +19,6 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QUrl>
-#include <new>
-#include <string_view>
 #include <QApplication>
 #include <QLayout>
 #include <QDir>
@@ -147,42 +145,21 @@ TMDIChild* TOpenCommands::OpenFile(const QString& fileName) {
 std::unique_ptr<TGIFImage> TOpenCommands::ReadForOpen(const QString& path, bool& tooLarge) {
   tooLarge = false;
   if (!QFileInfo(path).isFile()) return nullptr;
-  auto image = std::make_unique<TGIFImage>();
-  // The file is read and decoded aside while the window goes on painting and answering; the
-  // warnings' questions still reach the window on its own thread.
+  // The warnings' questions reach the window on its own thread while the file is read aside.
+  gif::TGIFWarningEvent warning;
   if (warnings_)
-    image->OnWarning = [this](const void* sender, int severity, const std::string& message) {
+    warning = [this](const void* sender, int severity, const std::string& message) {
       if (warnings_) GifWarning(sender, severity, message);
     };
-  const std::string name = QFile::encodeName(path).toStdString();
-  bool unreadable = false, failed = false;
-  RunAsideOn(
-      *image,
-      [&] {
-        try {
-          image->LoadFromFile(name);
-        } catch (const std::exception& e) {
-          const std::string_view what(e.what());
-          if (what.starts_with(gif::texts::CannotOpenFile)) {
-            unreadable = true;
-            return;
-          }
-          // A valid file too large for the memory is not a corrupt one.
-          tooLarge = dynamic_cast<const std::bad_alloc*>(&e) || what == gif::texts::MemoryBudgetExceeded;
-          failed = true;
-        }
-      },
-      Tr(gif::texts::Loading));
-  if (unreadable) return nullptr;
-  if (failed) {
+  TGifRead read = ReadGifAside(path, std::move(warning));
+  if (read.Result == TGifRead::Outcome::Unreadable) return nullptr;
+  if (!read.Image) {
+    tooLarge = read.Result == TGifRead::Outcome::TooLarge;
     // A load that stops part way never reports its end; the bar must not stay.
     if (IProgress* sink = ProgressSink()) sink->Progress(2, 0, QString());
     MessageBeep();
-    return nullptr;
   }
-  image->OnWarning = nullptr;
-  image->OnProgress = nullptr;
-  return image;
+  return std::move(read.Image);
 }
 
 bool TOpenCommands::OpenGifDocument(const QString& path) {

@@ -1,6 +1,7 @@
 #include "editor/model/document.h"
 
 #include "editor/model/files.h"
+#include "editor/model/release_aside.h"
 #include "editor/model/save_rules.h"
 #include "editor/model/string_tables.h"
 #include "editor/model/undo_captions.h"
@@ -362,7 +363,7 @@ TMDIChild* TDocuments::NewDocument(std::unique_ptr<TGIFImage> image) {
 
 TMDIChild* TDocuments::OpenDocument(const QString& fileName) {
   const QString full = ExpandFileName(fileName);
-  std::unique_ptr<TGIFImage> image = ReadGifFile(full);
+  std::unique_ptr<TGIFImage> image = ReadGifAside(full).Image;
   if (!image) {
     MessageBeep();
     ShowMessage(Tr(texts::kErrorLoading).arg(full), MessageType::Warning, kOk);
@@ -388,29 +389,53 @@ bool TDocuments::Activate(TMDIChild* document) {
   return false;
 }
 
-bool TDocuments::SwitchTo(TMDIChild& d) {
+TMDIChild* TDocuments::BySerial(std::uint64_t serial) const {
+  for (const auto& d : documents_)
+    if (d->Serial == serial) return d.get();
+  return nullptr;
+}
+
+bool TDocuments::SwitchTo(TMDIChild& document) {
   if (!PutActiveAside()) return false;
-  const bool fromCopy = !d.WorkingCopy.isEmpty();
-  const QString source = fromCopy ? d.ReadableWorkingCopy() : d.FileName;
-  if (source.isEmpty() || (!fromCopy && d.ReportFileGone())) return false;
-  EditorView()->StatusText(2, Tr(texts::kReadingImage).arg(d.DisplayName()));
+  // The read runs aside while the window paints the document still in front; the documents are
+  // found again by serial after it, as after every question asked.
+  const std::uint64_t serial = document.Serial;
+  const std::uint64_t leaving = active_ ? active_->Serial : 0;
+  const bool fromCopy = !document.WorkingCopy.isEmpty();
+  const QString source = fromCopy ? document.ReadableWorkingCopy() : document.FileName;
+  if (source.isEmpty() || (!fromCopy && document.ReportFileGone())) return false;
+  const QString name = document.DisplayName(), fileName = document.FileName;
+  const bool onDisk = document.FileExistsOnDisk();
+  EditorView()->StatusText(2, Tr(texts::kReadingImage).arg(name));
   std::unique_ptr<TGIFImage> image;
-  if (fromCopy || d.FileExistsOnDisk())
-    image = ReadGifFile(source);
+  if (fromCopy || onDisk)
+    image = ReadGifAside(source).Image;
   else
     image = std::make_unique<TGIFImage>();  // never written: it starts empty
   bool fromDisk = false;
-  if (!image && fromCopy && d.FileExistsOnDisk()) {
-    const int answer = ShowMessage(Tr(texts::kReloadFromDisk).arg(d.DisplayName()), MessageType::Warning, kYesNo);
+  if (!image && fromCopy && onDisk) {
+    const int answer = ShowMessage(Tr(texts::kReloadFromDisk).arg(name), MessageType::Warning, kYesNo);
     if (answer == mrYes) {
-      image = ReadGifFile(d.FileName);
+      image = ReadGifAside(fileName).Image;
       fromDisk = image != nullptr;
     }
   }
   EditorView()->StatusText(2, QString());
   if (!image) {
-    ShowMessage(Tr(texts::kErrorLoading).arg(fromDisk ? d.FileName : source), MessageType::Warning, kOk);
+    ShowMessage(Tr(texts::kErrorLoading).arg(fromDisk ? fileName : source), MessageType::Warning, kOk);
     return false;
+  }
+  TMDIChild* found = BySerial(serial);
+  if (!found) {
+    ReleaseImageAside(std::move(image));  // closed by then: nothing is switched
+    return false;
+  }
+  TMDIChild& d = *found;
+  // Whatever came in meanwhile must have left the document in front as it was, its working copy
+  // current; a switch made meanwhile stands.
+  if (active_ == &d || (active_ ? active_->Serial : 0) != leaving || !PutActiveAside()) {
+    ReleaseImageAside(std::move(image));
+    return active_ == &d;
   }
   if (fromDisk) {
     // The edits lived only in the unreadable working copy.

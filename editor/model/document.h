@@ -1,11 +1,12 @@
 // The documents of the editor: each open animation's file name, modified flag, undo history and
 // working copy, and the list that switches the one shared working image between them.
 //
-// Only one document is loaded into the working image at a time. Switching is synchronous and all
-// or nothing: the leaving document's working copy is written first, the arriving document is read
-// into a fresh image, and only then is that image swapped in; any failure leaves the previous
-// document active and loaded. A document that is not loaded always has a current working copy (or
-// is unmodified and can be read back from its file).
+// Only one document is loaded into the working image at a time. Switching is all or nothing: the
+// leaving document's working copy is written first, the arriving document is read into a fresh
+// image (aside, the window painting the leaving one and the editor busy meanwhile), and only then
+// is that image swapped in; any failure leaves the previous document active and loaded. A document
+// that is not loaded always has a current working copy (or is unmodified and can be read back from
+// its file).
 #pragma once
 
 #include "editor/model/files.h"
@@ -120,8 +121,8 @@ public:
   TMDIChild* NewDocument();
   // A new untitled document holding `image` (an import), loaded and active; null as above.
   TMDIChild* NewDocument(std::unique_ptr<TGIFImage> image);
-  // Opens a GIF file as a new active document; null (reported) when it cannot be read or the active
-  // document cannot be put aside.
+  // Opens a GIF file as a new active document, read as Open reads it (ReadGifAside); null (reported)
+  // when it cannot be read or the active document cannot be put aside.
   TMDIChild* OpenDocument(const QString& fileName);
   // The same with the file already read into image, which the document takes: a caller that has
   // checked the file opens it without reading it a second time.
@@ -164,6 +165,8 @@ private:
   friend class TMDIChild;
   bool PutActiveAside();
   bool SwitchTo(TMDIChild& document);
+  // The open document of that serial, null when it was closed.
+  TMDIChild* BySerial(std::uint64_t serial) const;
   void BeforeChange() const {
     if (BeforeDocumentChange) BeforeDocumentChange();
   }

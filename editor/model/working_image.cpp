@@ -25,9 +25,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -190,6 +192,35 @@ std::unique_ptr<TGIFImage> ReadGifFile(const QString& fileName, QString* error) 
                       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                                     static_cast<std::size_t>(bytes.size())),
                       error);
+}
+
+TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning) {
+  TGifRead read;
+  read.Image = std::make_unique<TGIFImage>();
+  TGIFImage& image = *read.Image;
+  image.OnWarning = std::move(warning);
+  const std::string name = QFile::encodeName(fileName).toStdString();
+  read.Result = TGifRead::Outcome::Read;
+  RunAsideOn(
+      image,
+      [&] {
+        try {
+          image.LoadFromFile(name);
+        } catch (const std::exception& e) {
+          const std::string_view what(e.what());
+          if (what.starts_with(gif::texts::CannotOpenFile))
+            read.Result = TGifRead::Outcome::Unreadable;
+          else if (dynamic_cast<const std::bad_alloc*>(&e) || what == gif::texts::MemoryBudgetExceeded)
+            read.Result = TGifRead::Outcome::TooLarge;  // a valid file too large for the memory is not a corrupt one
+          else
+            read.Result = TGifRead::Outcome::Invalid;
+        }
+      },
+      Tr(gif::texts::Loading));
+  image.OnWarning = nullptr;
+  image.OnProgress = nullptr;
+  if (read.Result != TGifRead::Outcome::Read) read.Image.reset();
+  return read;
 }
 
 TOwnFile::TOwnFile(const QString& fileName) {

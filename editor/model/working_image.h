@@ -53,6 +53,19 @@ void RunAsideOn(TGIFImage& image, const std::function<void()>& work, const QStri
 
 // Reads a GIF file into a new image; null with the reason in error when it cannot.
 std::unique_ptr<TGIFImage> ReadGifFile(const QString& fileName, QString* error = nullptr);
+
+// How a read of ReadGifAside ended.
+struct TGifRead {
+  enum class Outcome { Read, Unreadable, TooLarge, Invalid };
+  std::unique_ptr<TGIFImage> Image;  // null unless Read
+  Outcome Result = Outcome::Invalid;
+};
+// Reads a GIF file the way a document is opened: the file read in parts as its frames are walked
+// and decoded on the load's threads, all of it aside while the window stays painted and the editor
+// is busy (RunAsideOn: the user's input waits and scripts are refused). warning, when set, is the
+// image's warning handler, asked on the GUI thread. Unreadable: the file cannot be opened;
+// TooLarge: a valid file past the memory; Invalid: anything else the library refuses.
+TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning = nullptr);
 // A file this run wrote for itself (an undo snapshot, a working copy), held in memory whole, where
 // it lies, while the object lives.
 class TOwnFile {

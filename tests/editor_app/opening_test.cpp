@@ -45,6 +45,19 @@ QString LoadError(const QString& path) {
       .arg(QFileInfo(path).fileName());
 }
 
+// Every frame of the working image holds the pixels the library reads from the file.
+void ExpectPixelsOfFile(const QString& path) {
+  gif::TGIFImage plain;
+  plain.LoadFromFile(path.toStdString());
+  ASSERT_EQ(SharedImage()->Images().GetCount(), plain.Images().GetCount());
+  for (int i = 0; i < plain.Images().GetCount(); ++i) {
+    const gif::TGIFSubImage& ours = *SharedImage()->Images().GetFrame(i);
+    const gif::TGIFSubImage& theirs = *plain.Images().GetFrame(i);
+    ASSERT_EQ(ours.DataSize(), theirs.DataSize());
+    EXPECT_EQ(std::memcmp(ours.Data(), theirs.Data(), ours.DataSize()), 0) << "frame " << i;
+  }
+}
+
 TEST_F(AppTest, AFailedOpenLeavesTheActiveDocumentAsItWas) {
   TfrmMain& main = OpenMain();
   TMDIChild* a = main.OpenFile(Gif(QStringLiteral("a.gif"), 2));
@@ -365,6 +378,98 @@ TEST_F(AppTest, AWorkingCopyRemovedBetweenSwitchesKeepsTheDocumentsChanges) {
   }
 }
 
+// A switch reads the arriving document, from its working copy or its file, while the window goes
+// on painting: an event posted as the user picks the document is handled during the read, with the
+// editor busy (scripts are refused) and the document in front still the active and shown one; the
+// status bar says what is read, painted meanwhile. The document then comes back whole, by the
+// tab and by the Window menu, both ways.
+TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
+  TfrmMain& main = OpenMain();
+  TMDIChild* a = main.OpenFile(Gif(QStringLiteral("a.gif"), 4));
+  ASSERT_TRUE(a);
+  a->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 2, QStringLiteral("Change Delay"));
+  SetFrameDelay(*SharedImage()->Images().GetFrame(2), 55);
+  a->SetModified(true);
+  TMDIChild* b = main.OpenFile(Gif(QStringLiteral("b.gif"), 3));
+  ASSERT_TRUE(b);
+  auto* tabs = main.findChild<TDocumentTabs*>(QStringLiteral("tabMDI"));
+  auto* windowMenu = main.findChild<QMenu*>(QStringLiteral("mniWindow"));
+  ASSERT_TRUE(tabs && windowMenu);
+
+  struct Seen {
+    bool Handled = false, Busy = false, LeavingShown = false, ReadingPainted = false;
+  };
+  bool switching = false;
+  TMDIChild* leaving = nullptr;
+  Seen seen;
+  testing::PostedProbe posted;
+  posted.Handled = [&] {
+    if (!switching) return;
+    seen.Handled = true;
+    seen.Busy = BusyScope::Running();
+    seen.LeavingShown = main.Documents().Active() == leaving && leaving->Loaded &&
+                        main.FrameStrip()->ColumnCount() == SharedImage()->Images().GetCount();
+  };
+  class PaintWatch : public QObject {
+  public:
+    std::function<void(QWidget*)> Painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint && watched->isWidgetType()) Painted(static_cast<QWidget*>(watched));
+      return false;
+    }
+  } paints;
+  paints.Painted = [&](QWidget* w) {
+    if (switching && w->window() == &main && main.StatusTextOf(2).startsWith(QStringLiteral("Reading")))
+      seen.ReadingPainted = true;
+  };
+  qApp->installEventFilter(&paints);
+
+  const std::pair<const char*, std::function<void(TMDIChild*)>> roads[] = {
+      {"a click on its tab",
+       [&](TMDIChild* d) {
+         const QPoint at = tabs->tabRect(main.TabIndexForFile(d->FileName)).center();
+         QTest::mouseMove(tabs, at);
+         posted.Post();
+         switching = true;
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, at);
+       }},
+      {"the Window menu",
+       [&](TMDIChild* d) {
+         emit windowMenu->aboutToShow();
+         posted.Post();
+         switching = true;
+         for (QAction* item : windowMenu->actions())
+           if (item->text().endsWith(d->FileName)) item->trigger();
+       }},
+  };
+  const std::pair<TMDIChild*, std::vector<int>> arrivals[] = {{a, {10, 20, 55, 40}}, {b, {10, 20, 30}}};
+  for (const auto& [road, take] : roads) {
+    for (const auto& [d, delays] : arrivals) {
+      SCOPED_TRACE(std::string(road) + " to " + d->DisplayName().toStdString());
+      leaving = main.Documents().Active();
+      ASSERT_NE(leaving, d);
+      seen = {};
+      take(d);
+      switching = false;
+      EXPECT_TRUE(seen.Handled) << "the event loop had no turn while the document was read";
+      EXPECT_TRUE(seen.Busy);
+      EXPECT_TRUE(seen.LeavingShown);
+      EXPECT_TRUE(seen.ReadingPainted) << "the status bar was not painted while the document was read";
+      QCoreApplication::processEvents();
+      EXPECT_EQ(main.Documents().Active(), d);
+      EXPECT_TRUE(d->Loaded);
+      EXPECT_FALSE(leaving->Loaded);
+      EXPECT_EQ(testing::Delays(*SharedImage()), delays);
+      EXPECT_EQ(main.FrameStrip()->ColumnCount(), static_cast<int>(delays.size()));
+      EXPECT_EQ(main.MdiArea()->activeSubWindow(), main.SubWindowFor(d));
+      EXPECT_EQ(d->Modified, d == a);
+      // The edit changed a delay only: every frame's pixels are those of the file.
+      ExpectPixelsOfFile(d->FileName);
+    }
+  }
+  qApp->removeEventFilter(&paints);
+}
+
 TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrder) {
   TfrmMain& main = OpenMain();
   const QString pa = Gif(QStringLiteral("a.gif"), 2);
@@ -437,15 +542,7 @@ TEST_F(AppTest, AFileOpensWhileTheWindowGoesOnHandlingEvents) {
   EXPECT_TRUE(*during);
   EXPECT_TRUE(*busy);
   EXPECT_TRUE(*firstStillShown);
-  gif::TGIFImage plain;
-  plain.LoadFromFile(path.toStdString());
-  ASSERT_EQ(SharedImage()->Images().GetCount(), plain.Images().GetCount());
-  for (int i = 0; i < plain.Images().GetCount(); ++i) {
-    const gif::TGIFSubImage& ours = *SharedImage()->Images().GetFrame(i);
-    const gif::TGIFSubImage& theirs = *plain.Images().GetFrame(i);
-    ASSERT_EQ(ours.DataSize(), theirs.DataSize());
-    EXPECT_EQ(std::memcmp(ours.Data(), theirs.Data(), ours.DataSize()), 0) << "frame " << i;
-  }
+  ExpectPixelsOfFile(path);
 }
 
 TEST_F(AppTest, WarningsOfTheGifLibraryAreShownWhenSwitchedOn) {
