@@ -151,6 +151,10 @@ public:
   // encoded-data cache when it has one, where a write that follows finds it. The largest size_t
   // when its pixels cannot be written.
   std::size_t WrittenSize();
+  // Bytes of encoded image data the frame holds for its next write: an image without an encoded-
+  // data cache keeps the block the optimiser encoded to weigh the frame, at most one per frame,
+  // until the image's write takes it or the pixels change. 0 when it holds none.
+  std::size_t HeldDataSize() const { return held_ ? held_->size() : 0; }
   // Cuts away transparent borders of a transparent frame.
   void Crop();
 
@@ -217,6 +221,12 @@ private:
   // What the frame's image data block is encoded from, for a frame whose largest index is `largest`.
   TGIFEncodedDataCache::Key EncodingKey(int largest) const;
   void SaveToStream(ByteWriter& stream, const PreparedData* prepared);
+  // WrittenSize, with the image data prepared into `data`.
+  std::size_t WrittenSize(PreparedData& data);
+  // Keeps data, prepared from the pixels as they are now, for the next write (see HeldDataSize),
+  // where the image has no cache that keeps it.
+  void HoldData(const PreparedData& data);
+  void DropHeldData() { held_.reset(); }
   void NewPixels();
   void RenderBitmap();
   void ApplyMask(const std::vector<std::uint8_t>& transparentPixels);
@@ -282,6 +292,9 @@ private:
   mutable std::size_t largestSize_ = 0;
   mutable bool largestPartial_ = false;
   mutable int largest_ = -1;
+  // Encoded by the optimiser for the pixels and settings heldKey_ names (see HeldDataSize).
+  std::shared_ptr<const std::vector<std::uint8_t>> held_;
+  TGIFEncodedDataCache::Key heldKey_;
 };
 
 }  // namespace gif

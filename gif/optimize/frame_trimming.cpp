@@ -153,14 +153,22 @@ bool TGIFSubImage::MergeIfSmaller(TGIFSubImage* previous, const std::function<vo
   const bool tableSorted = table.GetOptimized();
   const bool hadControl = gce_ != nullptr, wasTransparent = transparent_;
   const int oldIndex = gce_ ? gce_->GetTransparentColorIndex() : 0;
-  const std::size_t without = WrittenSize();
+  // Each side's data, encoded to weigh it, is what the write takes for the side kept.
+  PreparedData unmerged, merged;
+  const std::size_t without = WrittenSize(unmerged);
   PixelBytes kept = pixels_;
 
   Merge(previous);
-  if (pixelsId_ == id) return false;  // nothing repeated
+  if (pixelsId_ == id) {  // nothing repeated
+    HoldData(unmerged);
+    return false;
+  }
   if (trim) trim(*this);
   const bool sharedTableGrew = &table != &colorMap_ && ColorsToBits(table.GetCount()) > ColorsToBits(tableCount);
-  if (!sharedTableGrew && WrittenSize() < without) return true;
+  if (!sharedTableGrew && WrittenSize(merged) < without) {
+    HoldData(merged);
+    return true;
+  }
 
   left_ = left;
   top_ = top;
@@ -177,6 +185,7 @@ bool TGIFSubImage::MergeIfSmaller(TGIFSubImage* previous, const std::function<vo
     if (oldIndex < table.GetCount() || table.GetCount() == 0) gce_->SetTransparentColorIndex(oldIndex);
   }
   FreeBitmap();
+  HoldData(unmerged);
   return false;
 }
 

@@ -232,6 +232,38 @@ TEST(OptimizeTest, AFrameWhoseMergeWouldGrowIsWrittenAsBefore) {
   }
 }
 
+// The optimiser encodes each frame it weighs; an image without an encoded-data cache keeps the
+// data of the side it chose, so the write that follows encodes those frames no more, on one
+// thread (a small clip) and on several (a large one), and writes what it would have encoded.
+TEST(OptimizeTest, TheWriteAfterOptimizeTakesTheDataTheOptimiserWeighed) {
+  struct Case {
+    const char* name;
+    int frames, width, height;
+    unsigned options;
+  };
+  // Uncut, the large clip's frames stay large enough to be written on several threads.
+  for (const Case& c : {Case{"one encoding thread", 7, 96, 60, ooAll}, Case{"several", 10, 640, 360, ooAll & ~ooCrop}}) {
+    SCOPED_TRACE(c.name);
+    TGIFImage image;
+    BuildScreenClip(image, c.frames, c.width, c.height);
+    Optimize(image, c.options);
+    const TGIFImageList& frames = image.Images();
+    if (c.width > 100) {
+      ASSERT_GT(frames.EncodingThreads(), 1);
+    }
+    for (int i = 1; i < frames.GetCount(); ++i) EXPECT_GT(frames.GetFrame(i)->HeldDataSize(), 0u) << "frame " << i;
+    const std::vector<std::uint8_t> written = image.SaveToMemory();
+    for (int i = 0; i < frames.GetCount(); ++i) EXPECT_EQ(frames.GetFrame(i)->HeldDataSize(), 0u) << "frame " << i;
+    EXPECT_EQ(image.SaveToMemory(), written);  // every frame encoded again
+  }
+  // An image with a cache finds the data there: its frames hold no second copy.
+  TGIFImage cached;
+  cached.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
+  BuildScreenClip(cached, 7, 96, 60);
+  Optimize(cached, ooAll);
+  for (int i = 0; i < cached.Images().GetCount(); ++i) EXPECT_EQ(cached.Images().GetFrame(i)->HeldDataSize(), 0u);
+}
+
 TEST(OptimizeColorMapsTest, SameColoursInOtherOrdersBecomeOneGlobalTableByUse) {
   TGIFImage image;
   MakeScreen(image, 4, 1, {});
