@@ -140,13 +140,23 @@ public:
   // The two passes below belong to the optimiser and link with movinta_gif_optimize.
   // Makes pixels transparent where they repeat the previous frame.
   void Merge(TGIFSubImage* previous);
-  // Merge, kept only where it makes the frame's written bytes (blocks, descriptor, colour table and
-  // image data) fewer, both sides measured after `trim`, the cut the optimiser gives the frame
-  // afterwards (none when empty); the frame is left trimmed either way. A colour the merge would
-  // add to the global table is kept only where the table keeps its length: every frame would pay
-  // for a longer one. A merge not kept leaves the frame's pixels as they were, under their
-  // PixelsId. True when the merge stayed.
-  bool MergeIfSmaller(TGIFSubImage* previous, const std::function<void(TGIFSubImage&)>& trim);
+  // A frame and the frame it is merged against.
+  struct MergePair {
+    TGIFSubImage* Frame = nullptr;
+    TGIFSubImage* Previous = nullptr;
+  };
+  // Merge, for each pair in turn, kept only where it makes the frame's written bytes (blocks,
+  // descriptor, colour table and image data) fewer, both sides measured after `trim`, the cut the
+  // optimiser gives the frame afterwards (none when empty); the frame is left trimmed either way.
+  // A colour the merge would add to the global table is kept only where the table keeps its
+  // length: every frame would pay for a longer one. A merge not kept leaves the frame's pixels as
+  // they were, under their PixelsId. `done` is called as each pair is decided.
+  // The result is that of merging and weighing each pair before the next begins, as long as no
+  // frame is merged against a frame of an earlier pair (the optimiser goes from the last frame
+  // back); the frames are weighed a few at a time on the image's encoding threads, each holding a
+  // copy of its unmerged pixels meanwhile. Trims are trusted to cut only pixels a merge skips.
+  static void MergeIfSmaller(std::span<const MergePair> pairs, const std::function<void(TGIFSubImage&)>& trim,
+                             const std::function<void()>& done);
   // The bytes SaveToStream writes for the frame; its image data is encoded through the image's
   // encoded-data cache when it has one, where a write that follows finds it. The largest size_t
   // when its pixels cannot be written.
@@ -221,7 +231,10 @@ private:
   // What the frame's image data block is encoded from, for a frame whose largest index is `largest`.
   TGIFEncodedDataCache::Key EncodingKey(int largest) const;
   void SaveToStream(ByteWriter& stream, const PreparedData* prepared);
-  // WrittenSize, with the image data prepared into `data`.
+  struct MergeTrial;
+  // Puts back what Merge changed (see MergeTrial).
+  void UndoMerge(MergeTrial& trial);
+  // WrittenSize, with the image data prepared into `data` unless it is ready.
   std::size_t WrittenSize(PreparedData& data);
   // Keeps data, prepared from the pixels as they are now, for the next write (see HeldDataSize),
   // where the image has no cache that keeps it.

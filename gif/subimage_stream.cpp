@@ -240,7 +240,7 @@ std::size_t TGIFSubImage::WrittenSize() {
 
 std::size_t TGIFSubImage::WrittenSize(PreparedData& data) {
   if (WritesPixels()) {
-    PrepareData(data);
+    if (!data.Ready) PrepareData(data);
     if (!data.Ok) return std::numeric_limits<std::size_t>::max();
   }
   ByteWriter counted([](std::span<const std::uint8_t>) {});
