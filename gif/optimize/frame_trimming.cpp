@@ -2,6 +2,7 @@
 // and making a frame's pixels transparent where they repeat the frame before it, where that
 // makes the frame smaller.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -89,24 +90,35 @@ void TGIFSubImage::Merge(TGIFSubImage* previous) {
   if (!wasTransparent && !(mine.GetCount() >= 1 && mine.GetCount() <= 255)) return;
   const bool prevTransparent = previous->transparent_ && previous->gce_;
   const int prevIndex = prevTransparent ? previous->gce_->GetTransparentColorIndex() : -1;
-  const bool sameTable = &mine == &theirs;
-  auto rgbOf = [](TGIFColorMap& map, int index) {
-    return index < map.GetCount() ? TGIFColorMap::RGBToColor(map.Entry(index)) : 0u;
-  };
+  const int tindex = wasTransparent ? gce_->GetTransparentColorIndex() : -1;
+  // Each index's colour, 0 past the table's end; the frame's own transparent index and the one
+  // below it take values no 24-bit colour has, so that pixels of either never repeat.
+  std::array<TColor, 256> mineColour{}, theirColour{};
+  for (int i = 0; i < 256; ++i) {
+    mineColour[static_cast<std::size_t>(i)] = i < mine.GetCount() ? TGIFColorMap::RGBToColor(mine.Entry(i)) : 0u;
+    theirColour[static_cast<std::size_t>(i)] = i < theirs.GetCount() ? TGIFColorMap::RGBToColor(theirs.Entry(i)) : 0u;
+  }
+  if (tindex >= 0) mineColour[static_cast<std::size_t>(tindex)] = 0xFFFFFFFFu;
+  if (prevIndex >= 0) theirColour[static_cast<std::size_t>(prevIndex)] = 0xFFFFFFFEu;
 
   // Which pixels repeat what lies below them.
   std::vector<std::uint8_t> repeats(pixels_.size(), 0);
   bool any = false;
-  const int tindex = wasTransparent ? gce_->GetTransparentColorIndex() : -1;
+  const std::size_t across = static_cast<std::size_t>(both.Right - both.Left);
   for (int y = both.Top; y < both.Bottom; ++y) {
-    for (int x = both.Left; x < both.Right; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y - top_) * width_ + static_cast<std::size_t>(x - left_);
-      const int p = pixels_[at];
-      const int q = previous->pixels_[static_cast<std::size_t>(y - previous->top_) * previous->width_ +
-                                      static_cast<std::size_t>(x - previous->left_)];
-      if (p == tindex || q == prevIndex) continue;
-      if ((sameTable && p == q) || rgbOf(mine, p) == rgbOf(theirs, q)) repeats[at] = any = true;
+    const std::size_t at = static_cast<std::size_t>(y - top_) * width_ + static_cast<std::size_t>(both.Left - left_);
+    const std::uint8_t* mineRow = pixels_.data() + at;
+    const std::uint8_t* theirRow = previous->pixels_.data() +
+                                   static_cast<std::size_t>(y - previous->top_) * previous->width_ +
+                                   static_cast<std::size_t>(both.Left - previous->left_);
+    std::uint8_t* repeatRow = repeats.data() + at;
+    std::uint8_t rowAny = 0;
+    for (std::size_t x = 0; x < across; ++x) {
+      const std::uint8_t same = mineColour[mineRow[x]] == theirColour[theirRow[x]];
+      repeatRow[x] = same;
+      rowAny |= same;
     }
+    any = any || rowAny != 0;
   }
   if (!any) return;
 
