@@ -420,6 +420,7 @@ void TGIFImageList::SaveToStream(ByteWriter& stream) {
   if (threads <= 1) {
     for (int i = 0; i < count; ++i) {
       GetFrame(i)->SaveToStream(stream);
+      GetFrame(i)->DropHeldData();
       Image()->Progress(this, TProgressStage::psRunning, (i + 1) * 100 / count, false, texts::Saving);
     }
     return;
@@ -472,6 +473,7 @@ void TGIFImageList::SaveToStream(ByteWriter& stream) {
     for (int k = 0; k < n; ++k) {
       TGIFSubImage::PreparedData& data = prepared[static_cast<std::size_t>(k)];
       GetFrame(start + k)->SaveToStream(stream, &data);
+      GetFrame(start + k)->DropHeldData();
       data.Ready = false;
       data.Bytes.reset();
       Image()->Progress(this, TProgressStage::psRunning, (start + k + 1) * 100 / count, false, texts::Saving);

@@ -16,7 +16,10 @@ std::atomic<std::uint64_t> g_nextPixelsId{1};
 TGIFSubImage::TGIFSubImage(TGIFImage* image)
     : TGIFItem(image), extensions_(image), colorMap_(this), serial_(g_nextFrameSerial++), pixelsId_(g_nextPixelsId++) {}
 
-void TGIFSubImage::NewPixels() { pixelsId_ = g_nextPixelsId++; }
+void TGIFSubImage::NewPixels() {
+  pixelsId_ = g_nextPixelsId++;
+  held_.reset();
+}
 
 TGIFSubImage::~TGIFSubImage() {
   if (Image()) Image()->Images().Remove(this);

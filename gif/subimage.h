@@ -140,17 +140,31 @@ public:
   // The two passes below belong to the optimiser and link with movinta_gif_optimize.
   // Makes pixels transparent where they repeat the previous frame.
   void Merge(TGIFSubImage* previous);
-  // Merge, kept only where it makes the frame's written bytes (blocks, descriptor, colour table and
-  // image data) fewer, both sides measured after `trim`, the cut the optimiser gives the frame
-  // afterwards (none when empty); the frame is left trimmed either way. A colour the merge would
-  // add to the global table is kept only where the table keeps its length: every frame would pay
-  // for a longer one. A merge not kept leaves the frame's pixels as they were, under their
-  // PixelsId. True when the merge stayed.
-  bool MergeIfSmaller(TGIFSubImage* previous, const std::function<void(TGIFSubImage&)>& trim);
+  // A frame and the frame it is merged against.
+  struct MergePair {
+    TGIFSubImage* Frame = nullptr;
+    TGIFSubImage* Previous = nullptr;
+  };
+  // Merge, for each pair in turn, kept only where it makes the frame's written bytes (blocks,
+  // descriptor, colour table and image data) fewer, both sides measured after `trim`, the cut the
+  // optimiser gives the frame afterwards (none when empty); the frame is left trimmed either way.
+  // A colour the merge would add to the global table is kept only where the table keeps its
+  // length: every frame would pay for a longer one. A merge not kept leaves the frame's pixels as
+  // they were, under their PixelsId. `done` is called as each pair is decided.
+  // The result is that of merging and weighing each pair before the next begins, as long as no
+  // frame is merged against a frame of an earlier pair (the optimiser goes from the last frame
+  // back); the frames are weighed a few at a time on the image's encoding threads, each holding a
+  // copy of its unmerged pixels meanwhile. Trims are trusted to cut only pixels a merge skips.
+  static void MergeIfSmaller(std::span<const MergePair> pairs, const std::function<void(TGIFSubImage&)>& trim,
+                             const std::function<void()>& done);
   // The bytes SaveToStream writes for the frame; its image data is encoded through the image's
   // encoded-data cache when it has one, where a write that follows finds it. The largest size_t
   // when its pixels cannot be written.
   std::size_t WrittenSize();
+  // Bytes of encoded image data the frame holds for its next write: an image without an encoded-
+  // data cache keeps the block the optimiser encoded to weigh the frame, at most one per frame,
+  // until the image's write takes it or the pixels change. 0 when it holds none.
+  std::size_t HeldDataSize() const { return held_ ? held_->size() : 0; }
   // Cuts away transparent borders of a transparent frame.
   void Crop();
 
@@ -217,6 +231,15 @@ private:
   // What the frame's image data block is encoded from, for a frame whose largest index is `largest`.
   TGIFEncodedDataCache::Key EncodingKey(int largest) const;
   void SaveToStream(ByteWriter& stream, const PreparedData* prepared);
+  struct MergeTrial;
+  // Puts back what Merge changed (see MergeTrial).
+  void UndoMerge(MergeTrial& trial);
+  // WrittenSize, with the image data prepared into `data` unless it is ready.
+  std::size_t WrittenSize(PreparedData& data);
+  // Keeps data, prepared from the pixels as they are now, for the next write (see HeldDataSize),
+  // where the image has no cache that keeps it.
+  void HoldData(const PreparedData& data);
+  void DropHeldData() { held_.reset(); }
   void NewPixels();
   void RenderBitmap();
   void ApplyMask(const std::vector<std::uint8_t>& transparentPixels);
@@ -282,6 +305,9 @@ private:
   mutable std::size_t largestSize_ = 0;
   mutable bool largestPartial_ = false;
   mutable int largest_ = -1;
+  // Encoded by the optimiser for the pixels and settings heldKey_ names (see HeldDataSize).
+  std::shared_ptr<const std::vector<std::uint8_t>> held_;
+  TGIFEncodedDataCache::Key heldKey_;
 };
 
 }  // namespace gif

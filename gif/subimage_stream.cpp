@@ -178,7 +178,10 @@ void TGIFSubImage::PrepareData(PreparedData& prepared, bool cachedOnly) const {
   const int compression = key.Compression, bits = key.BitsPerPixel, colors = key.ColorCount;
   TGIFEncodedDataCache* cache = Image() ? Image()->EncodedDataCache.get() : nullptr;
   EncodeStatus status;
-  if (cachedOnly) {
+  if (held_ && heldKey_ == key) {
+    prepared.Bytes = held_;
+    status = EncodeStatus::Ok;
+  } else if (cachedOnly) {
     if (!cache || !cache->Lookup(key, prepared.Bytes)) return;
     status = EncodeStatus::Ok;
   } else if (cache && remappedFor_ == pixelsId_ && cache->LookupRemapped(key, baseKey_, baseMap_, prepared.Bytes)) {
@@ -232,13 +235,23 @@ void TGIFSubImage::SaveToStream(ByteWriter& stream, const PreparedData* prepared
 
 std::size_t TGIFSubImage::WrittenSize() {
   PreparedData data;
+  return WrittenSize(data);
+}
+
+std::size_t TGIFSubImage::WrittenSize(PreparedData& data) {
   if (WritesPixels()) {
-    PrepareData(data);
+    if (!data.Ready) PrepareData(data);
     if (!data.Ok) return std::numeric_limits<std::size_t>::max();
   }
   ByteWriter counted([](std::span<const std::uint8_t>) {});
   SaveToStream(counted, &data);
   return counted.Position();
+}
+
+void TGIFSubImage::HoldData(const PreparedData& data) {
+  if (!data.Ready || !data.Ok || (Image() && Image()->EncodedDataCache)) return;
+  held_ = data.Bytes;
+  heldKey_ = EncodingKey(data.Largest);
 }
 
 void TGIFSubImage::SaveZeroSize(ByteWriter& stream) {

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   std::printf("%-22s %10s %10s %10s %10s %9s %9s %9s %9s %9s\n", "file", "input", "ours", "-O2", "-O3", "size/O2",
               "size/O3", "ours s", "O2 s", "O3 s");
   double sumOurs = 0, sumO2 = 0, sumO3 = 0, tOurs = 0, tO2 = 0, tO3 = 0;
-  int encoding = 1;
+  int encoding = 1, weighing = 1;
   for (const Source& s : sources) {
     if (!Run(s.command)) {
       std::printf("%-22s set-up failed, skipped\n", s.name);
@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
       gif::TGIFImage image;
       image.LoadFromFile(in.string());
       if (TablesFitOne(image)) gif::OptimizeColorMaps(image);
+      weighing = std::max(weighing, image.Images().EncodingThreads());
       gif::Optimize(image, gif::ooAll);
       encoding = std::max(encoding, image.Images().EncodingThreads());
       image.SaveToFile(ours.string());
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
     std::printf("total size ratio ours/-O2 %.3f, ours/-O3 %.3f; time ratio ours/-O2 %.2f, ours/-O3 %.2f\n",
                 sumOurs / sumO2, sumOurs / sumO3, tOurs / tO2, tOurs / tO3);
   bench::PrintMachine(("ours: the load decoding on " + std::to_string(gif::TGIFLoadOptions{}.EffectiveDecodeThreads()) +
-                       ", the optimiser on 1, the save encoding on up to " + std::to_string(encoding) +
+                       ", the optimiser on 1 weighing frames on up to " + std::to_string(weighing) +
+                       ", the save encoding on up to " + std::to_string(encoding) +
                        "; gifsicle 1")
                           .c_str());
   fs::remove_all(dir);

@@ -2,10 +2,14 @@
 // and making a frame's pixels transparent where they repeat the frame before it, where that
 // makes the frame smaller.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <vector>
 
 #include "gif/gifimage.h"
+#include "gif/threads.h"
 
 namespace gif {
 
@@ -86,24 +90,35 @@ void TGIFSubImage::Merge(TGIFSubImage* previous) {
   if (!wasTransparent && !(mine.GetCount() >= 1 && mine.GetCount() <= 255)) return;
   const bool prevTransparent = previous->transparent_ && previous->gce_;
   const int prevIndex = prevTransparent ? previous->gce_->GetTransparentColorIndex() : -1;
-  const bool sameTable = &mine == &theirs;
-  auto rgbOf = [](TGIFColorMap& map, int index) {
-    return index < map.GetCount() ? TGIFColorMap::RGBToColor(map.Entry(index)) : 0u;
-  };
+  const int tindex = wasTransparent ? gce_->GetTransparentColorIndex() : -1;
+  // Each index's colour, 0 past the table's end; the frame's own transparent index and the one
+  // below it take values no 24-bit colour has, so that pixels of either never repeat.
+  std::array<TColor, 256> mineColour{}, theirColour{};
+  for (int i = 0; i < 256; ++i) {
+    mineColour[static_cast<std::size_t>(i)] = i < mine.GetCount() ? TGIFColorMap::RGBToColor(mine.Entry(i)) : 0u;
+    theirColour[static_cast<std::size_t>(i)] = i < theirs.GetCount() ? TGIFColorMap::RGBToColor(theirs.Entry(i)) : 0u;
+  }
+  if (tindex >= 0) mineColour[static_cast<std::size_t>(tindex)] = 0xFFFFFFFFu;
+  if (prevIndex >= 0) theirColour[static_cast<std::size_t>(prevIndex)] = 0xFFFFFFFEu;
 
   // Which pixels repeat what lies below them.
   std::vector<std::uint8_t> repeats(pixels_.size(), 0);
   bool any = false;
-  const int tindex = wasTransparent ? gce_->GetTransparentColorIndex() : -1;
+  const std::size_t across = static_cast<std::size_t>(both.Right - both.Left);
   for (int y = both.Top; y < both.Bottom; ++y) {
-    for (int x = both.Left; x < both.Right; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y - top_) * width_ + static_cast<std::size_t>(x - left_);
-      const int p = pixels_[at];
-      const int q = previous->pixels_[static_cast<std::size_t>(y - previous->top_) * previous->width_ +
-                                      static_cast<std::size_t>(x - previous->left_)];
-      if (p == tindex || q == prevIndex) continue;
-      if ((sameTable && p == q) || rgbOf(mine, p) == rgbOf(theirs, q)) repeats[at] = any = true;
+    const std::size_t at = static_cast<std::size_t>(y - top_) * width_ + static_cast<std::size_t>(both.Left - left_);
+    const std::uint8_t* mineRow = pixels_.data() + at;
+    const std::uint8_t* theirRow = previous->pixels_.data() +
+                                   static_cast<std::size_t>(y - previous->top_) * previous->width_ +
+                                   static_cast<std::size_t>(both.Left - previous->left_);
+    std::uint8_t* repeatRow = repeats.data() + at;
+    std::uint8_t rowAny = 0;
+    for (std::size_t x = 0; x < across; ++x) {
+      const std::uint8_t same = mineColour[mineRow[x]] == theirColour[theirRow[x]];
+      repeatRow[x] = same;
+      rowAny |= same;
     }
+    any = any || rowAny != 0;
   }
   if (!any) return;
 
@@ -141,43 +156,141 @@ void TGIFSubImage::Merge(TGIFSubImage* previous) {
   FreeBitmap();
 }
 
-bool TGIFSubImage::MergeIfSmaller(TGIFSubImage* previous, const std::function<void(TGIFSubImage&)>& trim) {
-  if (trim) trim(*this);
-  if (IsEmpty()) return false;
-  Materialize();
-  // What the merge may change, to go back to exactly.
-  const std::uint64_t id = pixelsId_;
-  const std::uint16_t left = left_, top = top_, width = width_, height = height_;
-  TGIFColorMap& table = GetActiveColorMap();
-  const int tableCount = table.GetCount();
-  const bool tableSorted = table.GetOptimized();
-  const bool hadControl = gce_ != nullptr, wasTransparent = transparent_;
-  const int oldIndex = gce_ ? gce_->GetTransparentColorIndex() : 0;
-  const std::size_t without = WrittenSize();
-  PixelBytes kept = pixels_;
+// What a merge may change, to go back to exactly, and the frame's data on either side.
+struct TGIFSubImage::MergeTrial {
+  TGIFSubImage* frame = nullptr;
+  TGIFSubImage* previous = nullptr;
+  PreparedData unmerged, merged;
+  std::size_t without = 0;
+  enum { Waiting, Unchanged, Weigh } state = Waiting;
+  std::uint64_t id = 0;
+  std::uint16_t left = 0, top = 0, width = 0, height = 0;
+  TGIFColorMap* table = nullptr;
+  int tableCount = 0;
+  bool tableSorted = false;
+  bool tableGrew = false;
+  bool hadControl = false, wasTransparent = false;
+  int oldIndex = 0;
+  PixelBytes kept;
+};
 
-  Merge(previous);
-  if (pixelsId_ == id) return false;  // nothing repeated
-  if (trim) trim(*this);
-  const bool sharedTableGrew = &table != &colorMap_ && ColorsToBits(table.GetCount()) > ColorsToBits(tableCount);
-  if (!sharedTableGrew && WrittenSize() < without) return true;
+namespace {
+// Frames cut and weighed ahead of their merge, for each encoding thread.
+constexpr std::size_t kTrialsPerThread = 4;
+}  // namespace
 
-  left_ = left;
-  top_ = top;
-  width_ = width;
-  height_ = height;
-  pixels_ = std::move(kept);
-  pixelsId_ = id;
-  while (table.GetCount() > tableCount) table.Delete(table.GetCount() - 1);
-  table.SetOptimized(tableSorted);
-  if (!hadControl) {
+void TGIFSubImage::UndoMerge(MergeTrial& t) {
+  left_ = t.left;
+  top_ = t.top;
+  width_ = t.width;
+  height_ = t.height;
+  pixels_ = std::move(t.kept);
+  pixelsId_ = t.id;
+  // Only a colour this merge added goes; frames merged after it may have added their own.
+  if (t.tableGrew) {
+    while (t.table->GetCount() > t.tableCount) t.table->Delete(t.table->GetCount() - 1);
+    t.table->SetOptimized(t.tableSorted);
+  }
+  if (!t.hadControl) {
     if (gce_) extensions_.Delete(extensions_.IndexOf(gce_));
-  } else if (!wasTransparent && gce_) {
+  } else if (!t.wasTransparent && gce_) {
     gce_->SetTransparent(false);
-    if (oldIndex < table.GetCount() || table.GetCount() == 0) gce_->SetTransparentColorIndex(oldIndex);
+    if (t.oldIndex < t.tableCount || t.tableCount == 0) gce_->SetTransparentColorIndex(t.oldIndex);
   }
   FreeBitmap();
-  return false;
+}
+
+void TGIFSubImage::MergeIfSmaller(std::span<const MergePair> pairs, const std::function<void(TGIFSubImage&)>& trim,
+                                  const std::function<void()>& done) {
+  if (pairs.empty()) return;
+  TGIFImage* image = pairs.front().Frame->Image();
+  const int threads = image ? std::max(1, image->Images().EncodingThreads()) : 1;
+  const std::size_t window = static_cast<std::size_t>(threads) * kTrialsPerThread;
+  // Encodes the data of the trials' frames as they are now, side by side; what fails here is
+  // encoded again by WrittenSize, which reports it.
+  auto prepare = [threads](const std::vector<MergeTrial*>& trials, PreparedData MergeTrial::*side) {
+    const int count = static_cast<int>(trials.size());
+    RunOnThreads(count, std::min(threads, count), [&](int k) {
+      MergeTrial& t = *trials[static_cast<std::size_t>(k)];
+      try {
+        if (t.frame->WritesPixels()) t.frame->PrepareData(t.*side);
+      } catch (...) {
+        (t.*side).Ready = false;
+      }
+    });
+  };
+  // Frames cut and weighed as they are, in order, whose merge has not been decided.
+  std::deque<MergeTrial> pending;
+  std::size_t next = 0;
+  std::vector<MergeTrial*> work;
+  while (next < pairs.size() || !pending.empty()) {
+    // Cutting a frame before the frame above it is merged against it changes nothing there:
+    // the cut takes away only transparent pixels, which the merge leaves alone.
+    work.clear();
+    while (pending.size() < window && next < pairs.size()) {
+      const MergePair& pair = pairs[next++];
+      if (trim) trim(*pair.Frame);
+      if (pair.Frame->IsEmpty()) {
+        if (done) done();
+        continue;
+      }
+      pair.Frame->Materialize();
+      MergeTrial& t = pending.emplace_back();
+      t.frame = pair.Frame;
+      t.previous = pair.Previous;
+      work.push_back(&t);
+    }
+    prepare(work, &MergeTrial::unmerged);
+    for (MergeTrial* t : work) t->without = t->frame->WrittenSize(t->unmerged);
+
+    // The merges in turn. One that adds a colour to the table the frames share decides the
+    // merges after it (they may take that colour): they wait until it is weighed.
+    work.clear();
+    std::size_t merged = 0;
+    while (merged < pending.size()) {
+      MergeTrial& t = pending[merged++];
+      TGIFSubImage& f = *t.frame;
+      t.id = f.pixelsId_;
+      t.left = f.left_, t.top = f.top_, t.width = f.width_, t.height = f.height_;
+      t.table = &f.GetActiveColorMap();
+      t.tableCount = t.table->GetCount();
+      t.tableSorted = t.table->GetOptimized();
+      t.hadControl = f.gce_ != nullptr;
+      t.wasTransparent = f.transparent_;
+      t.oldIndex = f.gce_ ? f.gce_->GetTransparentColorIndex() : 0;
+      t.kept = f.pixels_;
+      f.Merge(t.previous);
+      if (f.pixelsId_ == t.id) {  // nothing repeated
+        t.state = MergeTrial::Unchanged;
+        t.kept = PixelBytes();
+        continue;
+      }
+      if (trim) trim(f);
+      t.tableGrew = t.table->GetCount() > t.tableCount;
+      const bool shared = t.table != &f.colorMap_;
+      if (shared && ColorsToBits(t.table->GetCount()) > ColorsToBits(t.tableCount)) {
+        f.UndoMerge(t);
+        t.state = MergeTrial::Unchanged;
+        continue;
+      }
+      t.state = MergeTrial::Weigh;
+      work.push_back(&t);
+      if (shared && t.tableGrew) break;
+    }
+    prepare(work, &MergeTrial::merged);
+    for (; merged > 0; --merged) {
+      MergeTrial& t = pending.front();
+      TGIFSubImage& f = *t.frame;
+      if (t.state == MergeTrial::Weigh && f.WrittenSize(t.merged) < t.without) {
+        f.HoldData(t.merged);
+      } else {
+        if (t.state == MergeTrial::Weigh) f.UndoMerge(t);
+        f.HoldData(t.unmerged);
+      }
+      pending.pop_front();
+      if (done) done();
+    }
+  }
 }
 
 }  // namespace gif

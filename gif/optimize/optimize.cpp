@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "gif/optimize/optimize.h"
 #include "gif/painter/painter.h"
@@ -114,12 +115,13 @@ void Optimize(TGIFImage& image, unsigned options, int method, int ditherMode, in
       // already are.
       const std::function<void(TGIFSubImage&)> trim =
           options & ooCrop ? std::function<void(TGIFSubImage&)>(CutTransparentBorders) : nullptr;
+      std::vector<TGIFSubImage::MergePair> pairs;
       for (int c = frames.GetCount() - 1; c >= 1; --c) {
         int below = c - 1;
         while (below > 0 && DisposalOf(*frames.GetFrame(below)) == dmPrevious) --below;
-        frames.GetFrame(c)->MergeIfSmaller(frames.GetFrame(below), trim);
-        step();
+        pairs.push_back({frames.GetFrame(c), frames.GetFrame(below)});
       }
+      TGIFSubImage::MergeIfSmaller(pairs, trim, step);
     }
 
     if (options & ooCrop) {

@@ -232,6 +232,74 @@ TEST(OptimizeTest, AFrameWhoseMergeWouldGrowIsWrittenAsBefore) {
   }
 }
 
+// The optimiser encodes each frame it weighs; an image without an encoded-data cache keeps the
+// data of the side it chose, so the write that follows encodes those frames no more, on one
+// thread (a small clip) and on several (a large one), and writes what it would have encoded.
+TEST(OptimizeTest, TheWriteAfterOptimizeTakesTheDataTheOptimiserWeighed) {
+  struct Case {
+    const char* name;
+    int frames, width, height;
+    unsigned options;
+  };
+  // Uncut, the large clip's frames stay large enough to be written on several threads.
+  for (const Case& c : {Case{"one encoding thread", 7, 96, 60, ooAll}, Case{"several", 10, 640, 360, ooAll & ~ooCrop}}) {
+    SCOPED_TRACE(c.name);
+    TGIFImage image;
+    BuildScreenClip(image, c.frames, c.width, c.height);
+    Optimize(image, c.options);
+    const TGIFImageList& frames = image.Images();
+    if (c.width > 100) {
+      ASSERT_GT(frames.EncodingThreads(), 1);
+    }
+    for (int i = 1; i < frames.GetCount(); ++i) EXPECT_GT(frames.GetFrame(i)->HeldDataSize(), 0u) << "frame " << i;
+    const std::vector<std::uint8_t> written = image.SaveToMemory();
+    for (int i = 0; i < frames.GetCount(); ++i) EXPECT_EQ(frames.GetFrame(i)->HeldDataSize(), 0u) << "frame " << i;
+    EXPECT_EQ(image.SaveToMemory(), written);  // every frame encoded again
+  }
+  // An image with a cache finds the data there: its frames hold no second copy.
+  TGIFImage cached;
+  cached.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
+  BuildScreenClip(cached, 7, 96, 60);
+  Optimize(cached, ooAll);
+  for (int i = 0; i < cached.Images().GetCount(); ++i) EXPECT_EQ(cached.Images().GetFrame(i)->HeldDataSize(), 0u);
+}
+
+// Frames are weighed side by side, a few at a time; the result is that of merging and weighing
+// them one at a time, also where a merge adds a colour to the global table that the merges
+// after it take, whether the merge that added it stays or not.
+TEST(OptimizeTest, FramesWeighedSideBySideComeOutAsWeighedOneAtATime) {
+  auto build = [](TGIFImage& image) {
+    std::mt19937 random(5);
+    constexpr int w = 48, h = 24;
+    MakeScreen(image, w, h, {kBlack, kWhite, kRed});
+    std::vector<std::uint8_t> pixels(w * h);
+    for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % 3);
+    for (int k = 0; k < 5; ++k) {
+      // The frame before with a patch of new noise in every colour, whose merge takes a fourth
+      // colour; the last frame noise throughout, whose merge takes it too but does not pay.
+      for (int i = 0; i < w * h; ++i)
+        if (k == 4 || (i % w >= k && i % w < k + 12 && i / w < 12)) pixels[i] = static_cast<std::uint8_t>(random() % 3);
+      AddFrame(image, {0, 0, w, h, pixels, {}, k % 2 == 0, 10, 1, -1});
+    }
+  };
+  auto pairs = [](TGIFImage& image) {
+    std::vector<TGIFSubImage::MergePair> list;
+    for (int c = image.Images().GetCount() - 1; c >= 1; --c)
+      list.push_back({image.Images().GetFrame(c), image.Images().GetFrame(c - 1)});
+    return list;
+  };
+  TGIFImage together, oneByOne;
+  build(together);
+  build(oneByOne);
+  int decided = 0;
+  TGIFSubImage::MergeIfSmaller(pairs(together), nullptr, [&] { ++decided; });
+  EXPECT_EQ(decided, together.Images().GetCount() - 1);
+  for (const TGIFSubImage::MergePair& pair : pairs(oneByOne)) TGIFSubImage::MergeIfSmaller({&pair, 1}, nullptr, nullptr);
+  EXPECT_EQ(together.GetGlobalColorMap().GetCount(), oneByOne.GetGlobalColorMap().GetCount());
+  EXPECT_GT(together.GetGlobalColorMap().GetCount(), 3);
+  EXPECT_EQ(together.SaveToMemory(), oneByOne.SaveToMemory());
+}
+
 TEST(OptimizeColorMapsTest, SameColoursInOtherOrdersBecomeOneGlobalTableByUse) {
   TGIFImage image;
   MakeScreen(image, 4, 1, {});
