@@ -233,6 +233,17 @@ std::size_t ResidentBytes(const char* field) {
   return 0;
 }
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Loads the file, its warnings into `warnings`; returns how far the load raised the process's
+// peak resident memory, 0 where unknown.
+std::size_t LoadFileMeasured(TGIFImage& image, const std::string& path, std::vector<std::string>& warnings) {
+  image.OnWarning = [&warnings](const void*, int, const std::string& m) { warnings.push_back(m); };
+  ResetPeakMemory();
+  const std::size_t resident = ResidentBytes("VmRSS:");
+  image.LoadFromFile(path);
+  const std::size_t peak = ResidentBytes("VmHWM:");
+  return resident && peak > resident ? peak - resident : 0;
+}
 }  // namespace
 
 // Zero bytes between blocks are skipped however many there are, without the file's memory: an
@@ -272,15 +283,8 @@ TEST(GIFStream, SkipsGigabytesOfZerosWithoutHoldingThem) {
     }
     TGIFImage padded;
     std::vector<std::string> paddedWarnings;
-    padded.OnWarning = [&](const void*, int, const std::string& m) { paddedWarnings.push_back(m); };
-    ResetPeakMemory();
-    const std::size_t resident = ResidentBytes("VmRSS:");
-    padded.LoadFromFile(path);
-    const std::size_t peak = ResidentBytes("VmHWM:");
-    if (resident && peak) {
-      // A sanitizer's shadow of the buffer's addresses takes an eighth of them.
-      EXPECT_LT(peak - std::min(peak, resident), kZeros / 4) << "held at the peak";
-    }
+    // A sanitizer's shadow of the buffer's addresses takes an eighth of them.
+    EXPECT_LT(LoadFileMeasured(padded, path, paddedWarnings), kZeros / 4) << "held at the peak";
     EXPECT_EQ(paddedWarnings, plainWarnings);
     ASSERT_EQ(padded.Images().GetCount(), plain.Images().GetCount());
     for (int i = 0; i < plain.Images().GetCount(); ++i) {
@@ -289,6 +293,40 @@ TEST(GIFStream, SkipsGigabytesOfZerosWithoutHoldingThem) {
       EXPECT_TRUE(std::equal(a.Data(), a.Data() + a.DataSize(), b.Data(), b.Data() + b.DataSize())) << "frame " << i;
     }
   }
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+
+// An open holds about a window of the file beside the pixels, not the whole file: frames whose
+// image data runs on in sub-blocks long after their few pixels load as they do from memory.
+TEST(GIFStream, LetsGoOfTheFileAsItIsWalked) {
+  constexpr int kFrames = 64;
+  constexpr std::size_t kTail = std::size_t{4} << 20;  // of sub-blocks after each frame's end code
+  Bytes frame = Image(0, 0, 1, 1, {1});
+  frame.pop_back();  // the terminator, put back after the tail
+  for (std::size_t n = 0; n < kTail; n += 256) {
+    frame.push_back(255);
+    frame.insert(frame.end(), 255, 0xA5);
+  }
+  frame.push_back(0);
+  Bytes file = Header(1, 1, {0x000000, 0xFFFFFF});
+  for (int i = 0; i < kFrames; ++i) file.insert(file.end(), frame.begin(), frame.end());
+  file.push_back(0x3B);
+  char folder[] = "/tmp/gif_walk_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/long.gif";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  TGIFImage plain;
+  std::vector<std::string> plainWarnings;
+  plain.OnWarning = [&](const void*, int, const std::string& m) { plainWarnings.push_back(m); };
+  plain.LoadFromMemory(file);
+  file = Bytes();
+  TGIFImage walked;
+  std::vector<std::string> walkedWarnings;
+  EXPECT_LT(LoadFileMeasured(walked, path, walkedWarnings), kFrames * kTail / 2) << "held at the peak";
+  EXPECT_EQ(walkedWarnings, plainWarnings);
+  ASSERT_EQ(walked.Images().GetCount(), kFrames);
+  for (int i = 0; i < kFrames; ++i) EXPECT_EQ(walked.Images().GetFrame(i)->Data()[0], 1) << "frame " << i;
   std::remove(path.c_str());
   rmdir(folder);
 }
