@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@
 
 namespace gif {
 
-ByteReader::ByteReader(ArrivingFile& file) : data_(file.Buffer()), file_(&file) {}
+ByteReader::ByteReader(ArrivingFile& file) : data_(file.Buffer()), file_(&file), source_(&file) {}
 
 void ByteReader::Arrive(std::size_t end) {
   const ArrivingFile::Arrived arrived = file_->WaitFor(end);
@@ -66,6 +67,26 @@ std::size_t ByteReader::ImageDataSize() {
     if (!file_) return data_.size() - pos_;
     Arrive(p + 1);
   }
+}
+
+bool ByteReader::SkipZeros(std::size_t run, const std::function<void()>& onRun) {
+  for (;;) {
+    const std::span<const std::uint8_t> ahead = Peek(std::max<std::size_t>(run, 1));
+    if (ahead.empty()) return false;
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + 8 <= ahead.size(); i += 8) {
+      std::memcpy(&word, ahead.data() + i, 8);
+      if (word) break;
+    }
+    while (i < ahead.size() && ahead[i] == 0) ++i;
+    pos_ += i;
+    if (i < ahead.size()) return true;
+    if (onRun) onRun();
+  }
+}
+
+void ByteReader::Release(std::size_t position) {
+  if (source_) source_->Release(std::min(position, pos_));
 }
 
 namespace {
@@ -121,7 +142,8 @@ ssize_t ReadAt(int fd, std::uint8_t* at, std::size_t count, std::size_t offset) 
 }
 }  // namespace
 
-ArrivingFile::ArrivingFile(const std::string& path, int threads) : path_(path), part_(std::max<std::size_t>(PartBytes, 1)) {
+ArrivingFile::ArrivingFile(const std::string& path, int threads)
+    : path_(path), part_(std::max<std::size_t>(PartBytes, 1)), window_(std::max<std::size_t>(WindowParts, 1)) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) GIFError(Reason(texts::CannotOpenFile, path));
   try {
@@ -148,25 +170,39 @@ ArrivingFile::ArrivingFile(const std::string& path, int threads) : path_(path), 
     partBytes_.assign((bytes_.size() + part_ - 1) / part_, -1);
     const int wanted = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), partBytes_.size()));
     // With no thread to read it, the file is read here, whole.
-    if (StartThreads(threads_, wanted, [this] { ReadParts(); }) == 0) ReadParts();
+    if (StartThreads(threads_, wanted, [this] { ReadParts(true); }) == 0) ReadParts(false);
   } catch (...) {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
+    StopReading();
     ::close(fd_);
     throw;
   }
 }
 
 ArrivingFile::~ArrivingFile() {
-  stop_ = true;
-  for (std::thread& t : threads_) t.join();
+  StopReading();
   ::close(fd_);
 }
 
-void ArrivingFile::ReadParts() {
+void ArrivingFile::StopReading() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  roomChanged_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void ArrivingFile::ReadParts(bool keepWindow) {
   const std::size_t parts = partBytes_.size();
   for (std::size_t k = nextPart_++; k < parts && !stop_; k = nextPart_++) {
     const std::size_t from = k * part_;
+    if (keepWindow) {
+      // Parts far ahead of the walk wait, so that what it lets go of is not taken again at once.
+      std::unique_lock lock(mutex_);
+      roomChanged_.wait(lock, [&] { return stop_ || from / part_ < needed_ / part_ + window_; });
+      if (stop_) break;
+    }
     const ssize_t n = ReadAt(fd_, bytes_.data() + from, std::min(part_, bytes_.size() - from), from);
     const int error = n < 0 ? errno : 0;
     {
@@ -189,11 +225,16 @@ void ArrivingFile::ReadParts() {
       if (ended_) stop_ = true;
     }
     arrivedChanged_.notify_all();
+    if (stop_) roomChanged_.notify_all();
   }
 }
 
 ArrivingFile::Arrived ArrivingFile::WaitFor(std::size_t end) {
   std::unique_lock lock(mutex_);
+  if (end > needed_) {
+    needed_ = end;
+    roomChanged_.notify_all();
+  }
   arrivedChanged_.wait(lock, [&] { return arrived_ >= end || ended_; });
   if (error_ && arrived_ < end) {
     errno = error_;
@@ -204,11 +245,30 @@ ArrivingFile::Arrived ArrivingFile::WaitFor(std::size_t end) {
 
 FileBytes ArrivingFile::Take() {
   const Arrived arrived = WaitFor(bytes_.size());
-  stop_ = true;
-  for (std::thread& t : threads_) t.join();
-  threads_.clear();
+  StopReading();
   bytes_.resize(arrived.Bytes);
   return std::move(bytes_);
+}
+
+void ArrivingFile::Release(std::size_t position) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
+  std::uintptr_t from = 0, to = 0;
+  {
+    std::lock_guard lock(mutex_);
+    // Parts beyond what arrived may still be being read into.
+    position = std::min(position, arrived_);
+    if (position > needed_) {
+      needed_ = position;
+      roomChanged_.notify_all();
+    }
+    from = (base + releasedPages_ + page - 1) / page * page;
+    to = (base + position) / page * page;
+    if (to <= from) return;
+    releasedPages_ = to - base;
+  }
+  // Only whole pages inside the buffer go; what was read from them is done with.
+  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 FileBytes ReadFileBytes(const std::string& path, int threads) {

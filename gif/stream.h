@@ -1,6 +1,6 @@
 // The byte streams the GIF library reads from and writes to. Input is always a
-// memory buffer (files are read into one, and walked as their parts arrive), so
-// a reader can never run past its end; output goes to a growing byte vector, or
+// memory buffer (files are read into one, and walked as their parts arrive, the
+// parts walked past let go), so a reader can never run past its end; output goes to a growing byte vector, or
 // in blocks straight to a file, and reaches disk through a temporary file and a
 // rename.
 #pragma once
@@ -78,6 +78,12 @@ public:
   }
   // The size of the table-based image data starting here (LZWDataSize), all of it arrived.
   std::size_t ImageDataSize();
+  // Moves past 0 bytes, `run` at a time, calling onRun after each whole run of them; false
+  // when they go on to the end.
+  bool SkipZeros(std::size_t run, const std::function<void()>& onRun);
+  // Nothing before `position` will be read again: a file's bytes there may go (see
+  // ArrivingFile::Release). A reader of a memory buffer keeps it.
+  void Release(std::size_t position);
 
 private:
   void Need(std::size_t end) {
@@ -87,7 +93,8 @@ private:
 
   std::span<const std::uint8_t> data_;
   std::size_t pos_ = 0;
-  ArrivingFile* file_ = nullptr;
+  ArrivingFile* file_ = nullptr;  // while bytes may still arrive
+  ArrivingFile* source_ = nullptr;
   std::size_t arrived_ = 0;
 };
 
@@ -128,7 +135,9 @@ using FileBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
 // A file read into memory in parts, in order, on up to `threads` threads, while a ByteReader
 // walks what has arrived: the bytes the file holds when it is opened (a file of no known size, a
-// pipe, is read whole first). A file cut short while it is read ends at the cut.
+// pipe, is read whole first). A file cut short while it is read ends at the cut. The parts are
+// read at most WindowParts ahead of what was released or waited for, so a walk that releases what
+// it is done with holds about a window of the file, however large the file is.
 class ArrivingFile {
 public:
   // Raises GIFException with the reason when the file cannot be opened.
@@ -147,25 +156,37 @@ public:
   // Waits until the first `end` bytes have arrived or the reading has ended; raises
   // GIFException with the reason when reading failed.
   Arrived WaitFor(std::size_t end);
-  // Waits for the whole file and takes its bytes.
+  // Waits for the whole file and takes its bytes; none may have been released.
   FileBytes Take();
+  // Nothing before `position` will be read again: the memory of the whole pages there is given
+  // back (they read as zeros after), and the reading goes on that much further.
+  void Release(std::size_t position);
 
   // Bytes read as one part on one thread: enough that starting a thread costs little beside them,
   // few enough that the walk starts soon. Tests make it small to see files arrive in many parts.
   inline static std::size_t PartBytes = std::size_t{4} << 20;
+  // Parts read ahead of the reader's need: enough to keep every reading thread busy while the
+  // walk goes on.
+  inline static std::size_t WindowParts = 16;
 
 private:
-  void ReadParts();
+  // keepWindow: waits for room rather than read far ahead; off for the thread that opens the file.
+  void ReadParts(bool keepWindow);
+  void StopReading();
 
   std::string path_;
   int fd_ = -1;
   std::size_t part_ = PartBytes;
+  std::size_t window_ = WindowParts;
   FileBytes bytes_;
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> nextPart_{0};
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable arrivedChanged_;
+  std::condition_variable roomChanged_;  // the reading may go further, or stop
+  std::size_t needed_ = 0;               // bytes waited for or released, from the start
+  std::size_t releasedPages_ = 0;        // bytes whose pages were given back, from the start
   std::vector<std::int64_t> partBytes_;  // what each part read; -1 while it is read, -1 - errno when that failed
   std::size_t arrived_ = 0;              // contiguous from the start
   std::size_t firstOpen_ = 0;            // the first part not yet counted in arrived_

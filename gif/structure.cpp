@@ -161,12 +161,14 @@ void TGIFList::SaveToStream(ByteWriter& stream) {
 TGIFSubImage* TGIFImageList::GetFrame(int index) const { return static_cast<TGIFSubImage*>(GetItem(index)); }
 
 namespace {
-// Skips 0 bytes; false at the end of the stream.
-bool NextBlockByte(ByteReader& stream, std::uint8_t& b) {
-  do {
-    if (!stream.Read(b)) return false;
-  } while (b == 0);
-  return true;
+// Zero bytes looked at as one run between blocks: a long run is walked a run at a time.
+constexpr std::size_t kZeroRun = std::size_t{1} << 20;
+
+// Skips 0 bytes, calling onLongRun after each kZeroRun of them; false at the end of the stream.
+bool NextBlockByte(ByteReader& stream, std::uint8_t& b, const std::function<void()>& onLongRun) {
+  if (!stream.Read(b)) return false;
+  if (b != 0) return true;
+  return stream.SkipZeros(kZeroRun, onLongRun) && stream.Read(b);
 }
 }  // namespace
 
@@ -257,6 +259,7 @@ void TGIFImageList::LoadFrames(ByteReader& stream, const TGIFLoadOptions& option
     TGIFSubImage::PendingDecode Pending;
     bool Decodes = false;
     bool Done = true;
+    std::size_t Start = 0;  // where the frame's blocks begin
     std::size_t Position = 0;
     // Warnings given after this frame was read, held back until it is finished.
     std::vector<TGIFImage::HeldWarning> After;
@@ -319,8 +322,16 @@ void TGIFImageList::LoadFrames(ByteReader& stream, const TGIFLoadOptions& option
     }
   }
 
+  // What the frames still decoding do not read is done with.
+  auto release = [&] { stream.Release(inFlight.empty() ? stream.Position() : inFlight.front()->Start); };
+  // Zero bytes need not be held however many there are: the frames before them are finished.
+  const std::function<void()> longZeroRun = [&] {
+    finishAll();
+    release();
+  };
+
   std::uint8_t b = 0;
-  if (!NextBlockByte(stream, b)) return;
+  if (!NextBlockByte(stream, b, longZeroRun)) return;
   while (b != Trailer) {
     stream.Skip(-1);
     if (b != ExtensionIntroducer && b != ImageSeparator) {
@@ -329,6 +340,7 @@ void TGIFImageList::LoadFrames(ByteReader& stream, const TGIFLoadOptions& option
       return;
     }
     auto next = std::make_unique<InFlight>();
+    next->Start = stream.Position();
     next->Frame = std::make_unique<TGIFSubImage>(image);
     try {
       next->Decodes = next->Frame->ReadBlocks(stream, next->Pending);
@@ -377,12 +389,13 @@ void TGIFImageList::LoadFrames(ByteReader& stream, const TGIFLoadOptions& option
     }
     finishReady();
     if (inFlight.size() > static_cast<std::size_t>(threads) * kFramesInFlightPerThread) finishFront();
+    release();
     if (options.FrameLimit > 0 &&
         static_cast<std::size_t>(GetCount()) + inFlight.size() >= static_cast<std::size_t>(options.FrameLimit)) {
       finishAll();
       return;
     }
-    if (!NextBlockByte(stream, b)) {
+    if (!NextBlockByte(stream, b, longZeroRun)) {
       finishAll();
       return;
     }

@@ -1,9 +1,11 @@
-// The memory a 300-frame 640 x 480 animation holds once it is open the way the editor opens it:
+// The memory a 300-frame 1920 x 1080 animation holds once it is open the way the editor opens it:
 // read, frame 0 shown, the frame strip shown, and its working copy written after an edit. What
 // the heap holds beyond what it held before is set against the animation's own needs: its
 // pixels, the bitmaps its frames have rendered and its encoded size (the file); the goal is at
-// most those plus 10%. Prints the ratio held / needs.
-//   bench_memory
+// most those plus 10%. Prints the ratio held / needs. The process's peak resident memory over
+// what it held before the open (VmHWM, whatever holds it: heap, mapped files, threads) is set
+// against the pixels alone, with a goal of at most 1.3 times them.
+//   bench_memory [width height frames]
 #include "bench/common/footage_animation.h"
 #include "bench/common/machine.h"
 #include "editor/frame_strip.h"
@@ -13,18 +15,24 @@
 #include "editor/model/working_image.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 using namespace movinta::editor;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kFrames = 300;
+int kWidth = 1920, kHeight = 1080, kFrames = 300;
+constexpr double kPeakGoal = 1.3;
 
 // Bytes the heap holds now, small blocks and mapped ones.
 std::size_t HeapInUse() {
@@ -32,6 +40,24 @@ std::size_t HeapInUse() {
   malloc_trim(0);
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
+}
+
+// A field of /proc/self/status in bytes (VmRSS: resident now, VmHWM: the peak since
+// ResetPeak); 0 where unknown.
+std::size_t StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10) * 1024;
+  return 0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void ReportPeak(const char* when, std::size_t base, std::size_t pixels) {
+  const std::size_t peak = StatusBytes("VmHWM:");
+  const std::size_t held = peak > base ? peak - base : 0;
+  const double ratio = static_cast<double>(held) / static_cast<double>(pixels);
+  std::printf("%s: peak %.1f MB over the %.1f MB held before; pixels %.1f MB; ratio %.2f (goal at most %.2f: %s)\n",
+              when, held / 1e6, base / 1e6, pixels / 1e6, ratio, kPeakGoal, ratio <= kPeakGoal ? "met" : "not met");
 }
 
 void WriteAnimation(const QString& path) {
@@ -72,11 +98,26 @@ void Report(const char* when, std::size_t held, const Needs& needs, std::size_t 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc == 4) {
+    kWidth = std::atoi(argv[1]);
+    kHeight = std::atoi(argv[2]);
+    kFrames = std::atoi(argv[3]);
+  }
   QTemporaryDir tmp;
   qputenv("TMPDIR", tmp.path().toLocal8Bit());
   const QString path = tmp.filePath(QStringLiteral("long.gif"));
   WriteAnimation(path);
   const std::size_t encoded = static_cast<std::size_t>(QFileInfo(path).size());
+
+  {
+    // The read File > Open makes, aside, of the same file.
+    ResetPeak();
+    const std::size_t base = StatusBytes("VmRSS:");
+    gif::TGIFImage opened;
+    opened.LoadFromFile(QFile::encodeName(path).toStdString());
+    ReportPeak("File > Open's read, peak", base, NeedsOf(opened).pixels);
+  }
+  malloc_trim(0);
 
   TDocuments documents;
   TFrameCommands commands(documents);
@@ -85,8 +126,10 @@ int main(int argc, char** argv) {
   strip.show();
   app.processEvents();
   const std::size_t before = HeapInUse();
+  ResetPeak();
+  const std::size_t residentBefore = StatusBytes("VmRSS:");
 
-  // Opened as File > Open does it, frame 0 shown, the strip filled and painted.
+  // Opened as a document, frame 0 shown, the strip filled and painted.
   TMDIChild* document = documents.OpenDocument(path);
   if (!document) {
     std::fprintf(stderr, "the animation did not open\n");
@@ -103,10 +146,12 @@ int main(int argc, char** argv) {
                           .toUtf8()
                           .constData());
   Report("open, frame 0 and strip shown", HeapInUse() - before, NeedsOf(image), encoded);
+  ReportPeak("document open, peak", residentBefore, NeedsOf(image).pixels);
 
   // The first edit writes the working copy; the encoded-data cache keeps what it wrote.
   document->SetModified(true);
   app.processEvents();
   Report("after the working copy is written", HeapInUse() - before, NeedsOf(image), encoded);
+  ReportPeak("opened and edited, peak", residentBefore, NeedsOf(image).pixels);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -220,6 +221,113 @@ TEST(GIFStream, ReadsWholeFilesInPartsOnAnyThreads) {
   EXPECT_THROW(ReadFileBytes(std::string(folder) + "/missing.gif", 4), GIFException);
   std::remove(path.c_str());
   std::remove(fifo.c_str());
+  rmdir(folder);
+}
+
+namespace {
+// The process's resident memory, or its peak since ResetPeakMemory, in bytes; 0 where unknown.
+std::size_t ResidentBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10) * 1024;
+  return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Loads the file, its warnings into `warnings`; returns how far the load raised the process's
+// peak resident memory, 0 where unknown.
+std::size_t LoadFileMeasured(TGIFImage& image, const std::string& path, std::vector<std::string>& warnings) {
+  image.OnWarning = [&warnings](const void*, int, const std::string& m) { warnings.push_back(m); };
+  ResetPeakMemory();
+  const std::size_t resident = ResidentBytes("VmRSS:");
+  image.LoadFromFile(path);
+  const std::size_t peak = ResidentBytes("VmHWM:");
+  return resident && peak > resident ? peak - resident : 0;
+}
+}  // namespace
+
+// Zero bytes between blocks are skipped however many there are, without the file's memory: an
+// animation that a cut download or a preallocating writer left followed by a gigabyte of zeros,
+// with no trailer or with a frame after them, loads as it does without them.
+TEST(GIFStream, SkipsGigabytesOfZerosWithoutHoldingThem) {
+  Bytes pixels(64 * 48);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 64) % 4);
+  const Bytes header = Header(64, 48, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
+  const Bytes frame = Image(0, 0, 64, 48, pixels);
+  struct Case {
+    const char* name;
+    Bytes before, after;  // around the zeros
+  } cases[] = {
+      {"no trailer", Cat({header, frame, frame}), {}},
+      {"a frame after them", Cat({header, frame}), Cat({frame, Bytes{0x3B}})},
+  };
+  constexpr std::size_t kZeros = std::size_t{1} << 30;
+  char folder[] = "/tmp/gif_zeros_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/padded.gif";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGIFImage plain;
+    std::vector<std::string> plainWarnings;
+    plain.OnWarning = [&](const void*, int, const std::string& m) { plainWarnings.push_back(m); };
+    plain.LoadFromMemory(Cat({c.before, c.after}));
+    {
+      // Made sparse: the zeros take no disk, only the reading of them costs.
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(c.before.data()), static_cast<std::streamsize>(c.before.size()));
+    }
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.before.size() + kZeros)), 0);
+    if (!c.after.empty()) {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out.write(reinterpret_cast<const char*>(c.after.data()), static_cast<std::streamsize>(c.after.size()));
+    }
+    TGIFImage padded;
+    std::vector<std::string> paddedWarnings;
+    // A sanitizer's shadow of the buffer's addresses takes an eighth of them.
+    EXPECT_LT(LoadFileMeasured(padded, path, paddedWarnings), kZeros / 4) << "held at the peak";
+    EXPECT_EQ(paddedWarnings, plainWarnings);
+    ASSERT_EQ(padded.Images().GetCount(), plain.Images().GetCount());
+    for (int i = 0; i < plain.Images().GetCount(); ++i) {
+      TGIFSubImage& a = *plain.Images().GetFrame(i);
+      TGIFSubImage& b = *padded.Images().GetFrame(i);
+      EXPECT_TRUE(std::equal(a.Data(), a.Data() + a.DataSize(), b.Data(), b.Data() + b.DataSize())) << "frame " << i;
+    }
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+
+// An open holds about a window of the file beside the pixels, not the whole file: frames whose
+// image data runs on in sub-blocks long after their few pixels load as they do from memory.
+TEST(GIFStream, LetsGoOfTheFileAsItIsWalked) {
+  constexpr int kFrames = 64;
+  constexpr std::size_t kTail = std::size_t{4} << 20;  // of sub-blocks after each frame's end code
+  Bytes frame = Image(0, 0, 1, 1, {1});
+  frame.pop_back();  // the terminator, put back after the tail
+  for (std::size_t n = 0; n < kTail; n += 256) {
+    frame.push_back(255);
+    frame.insert(frame.end(), 255, 0xA5);
+  }
+  frame.push_back(0);
+  Bytes file = Header(1, 1, {0x000000, 0xFFFFFF});
+  for (int i = 0; i < kFrames; ++i) file.insert(file.end(), frame.begin(), frame.end());
+  file.push_back(0x3B);
+  char folder[] = "/tmp/gif_walk_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/long.gif";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  TGIFImage plain;
+  std::vector<std::string> plainWarnings;
+  plain.OnWarning = [&](const void*, int, const std::string& m) { plainWarnings.push_back(m); };
+  plain.LoadFromMemory(file);
+  file = Bytes();
+  TGIFImage walked;
+  std::vector<std::string> walkedWarnings;
+  EXPECT_LT(LoadFileMeasured(walked, path, walkedWarnings), kFrames * kTail / 2) << "held at the peak";
+  EXPECT_EQ(walkedWarnings, plainWarnings);
+  ASSERT_EQ(walked.Images().GetCount(), kFrames);
+  for (int i = 0; i < kFrames; ++i) EXPECT_EQ(walked.Images().GetFrame(i)->Data()[0], 1) << "frame " << i;
+  std::remove(path.c_str());
   rmdir(folder);
 }
 
