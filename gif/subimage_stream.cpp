@@ -169,8 +169,8 @@ TGIFEncodedDataCache::Key TGIFSubImage::EncodingKey(int largest) const {
 void TGIFSubImage::PrepareData(PreparedData& prepared, bool cachedOnly) const {
   prepared.Ready = false;
   prepared.Bytes.reset();
-  // Pixels still waiting for a map are mapped only when they are encoded; their counts name the
-  // largest index without them.
+  // Pixels still waiting for a map stay so, also when they are encoded (see PixelsToEncode);
+  // their counts name the largest index without them.
   if (countsOf_ != pixelsId_) Materialize();
   prepared.Largest = LargestIndex();
   const TGIFEncodedDataCache::Key key = EncodingKey(prepared.Largest);
