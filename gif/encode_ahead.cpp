@@ -44,13 +44,7 @@ int TEncodeAhead::Start(TGIFImage& image) {
   const unsigned cores = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
   const int copiers = static_cast<int>(std::min<std::uint64_t>(cores, bytes / (std::uint64_t{1} << 22) + 1));
   RunOnThreads(static_cast<int>(jobs.size()), copiers, [&](int k) {
-    const TGIFSubImage& f = *sources[static_cast<std::size_t>(k)];
-    PixelBytes& to = jobs[static_cast<std::size_t>(k)].Pixels;
-    to.resize(f.pixels_.size());
-    if (f.remapPending_)
-      std::transform(f.pixels_.begin(), f.pixels_.end(), to.begin(), [&f](std::uint8_t p) { return f.pendingMap_[p]; });
-    else
-      std::copy(f.pixels_.begin(), f.pixels_.end(), to.begin());
+    sources[static_cast<std::size_t>(k)]->CopyWholePixels(jobs[static_cast<std::size_t>(k)].Pixels);
   });
   if (jobs.empty()) return 0;
   const int count = static_cast<int>(jobs.size());

@@ -228,6 +228,11 @@ private:
   // may prepare their data on different threads at once. With cachedOnly, only takes the block
   // from the cache, leaving prepared not Ready when it is not there.
   void PrepareData(PreparedData& prepared, bool cachedOnly = false) const;
+  // The pixels as the frame writes them: those held, or, while they wait for a map, a mapped copy
+  // put in `mapped`, the held ones left waiting.
+  std::span<const std::uint8_t> PixelsToEncode(PixelBytes& mapped) const;
+  // Copies whole pixels (not partly held) as they read, mapped where a map waits, into `to`.
+  void CopyWholePixels(PixelBytes& to) const;
   // What the frame's image data block is encoded from, for a frame whose largest index is `largest`.
   TGIFEncodedDataCache::Key EncodingKey(int largest) const;
   void SaveToStream(ByteWriter& stream, const PreparedData* prepared);

@@ -170,8 +170,8 @@ TGIFEncodedDataCache::Key TGIFSubImage::EncodingKey(int largest) const {
 void TGIFSubImage::PrepareData(PreparedData& prepared, bool cachedOnly) const {
   prepared.Ready = false;
   prepared.Bytes.reset();
-  // Pixels still waiting for a map are mapped only when they are encoded; their counts name the
-  // largest index without them.
+  // Pixels still waiting for a map stay so, also when they are encoded (see PixelsToEncode);
+  // their counts name the largest index without them.
   if (countsOf_ != pixelsId_) Materialize();
   prepared.Largest = LargestIndex();
   const TGIFEncodedDataCache::Key key = EncodingKey(prepared.Largest);
@@ -187,17 +187,42 @@ void TGIFSubImage::PrepareData(PreparedData& prepared, bool cachedOnly) const {
   } else if (cache && remappedFor_ == pixelsId_ && cache->LookupRemapped(key, baseKey_, baseMap_, prepared.Bytes)) {
     // Recoloured pixels whose data before the recolouring is at hand: nothing to encode.
     status = EncodeStatus::Ok;
-  } else if (cache) {
-    Materialize();
-    status = cache->Encode(key, pixels_, prepared.Bytes);
+  } else if (cache && remapPending_ && cache->Lookup(key, prepared.Bytes)) {
+    // Encoded ahead: pixels waiting for a map need not be mapped to find their data.
+    status = EncodeStatus::Ok;
   } else {
-    Materialize();
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-    status = EncodeImageData(compression, *bytes, bits, colors, pixels_, GetInterlaced(), height_, width_);
-    prepared.Bytes = std::move(bytes);
+    PixelBytes mapped;
+    const std::span<const std::uint8_t> pixels = PixelsToEncode(mapped);
+    if (cache) {
+      status = cache->Encode(key, pixels, prepared.Bytes);
+    } else {
+      auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+      status = EncodeImageData(compression, *bytes, bits, colors, pixels, GetInterlaced(), height_, width_);
+      prepared.Bytes = std::move(bytes);
+    }
   }
   prepared.Ok = status == EncodeStatus::Ok;
   prepared.Ready = true;
+}
+
+std::span<const std::uint8_t> TGIFSubImage::PixelsToEncode(PixelBytes& mapped) const {
+  if (!remapPending_) {
+    Materialize();
+    return pixels_;
+  }
+  // Mapped aside, the pixels stay held as they were, under the name their data was written with:
+  // an undo of the recolouring takes them back rather than decoding them (a map that joins
+  // indices cannot be undone from the mapped pixels).
+  CopyWholePixels(mapped);
+  return mapped;
+}
+
+void TGIFSubImage::CopyWholePixels(PixelBytes& to) const {
+  to.resize(pixels_.size());
+  if (remapPending_)
+    std::transform(pixels_.begin(), pixels_.end(), to.begin(), [this](std::uint8_t p) { return pendingMap_[p]; });
+  else
+    std::copy(pixels_.begin(), pixels_.end(), to.begin());
 }
 
 void TGIFSubImage::SaveToStream(ByteWriter& stream, const PreparedData* prepared) {

@@ -13,6 +13,7 @@
 #include "bench/common/editor_probes.h"
 #include "bench/common/footage_animation.h"
 #include "bench/common/machine.h"
+#include "bench/common/pictures.h"
 #include "editor/model/document.h"
 #include "editor/commands/frame_commands.h"
 #include "editor/model/registry.h"
@@ -20,6 +21,7 @@
 #include "editor/model/undo_captions.h"
 #include "editor/model/undo_records.h"
 #include "gif/encoded_data_cache.h"
+#include "gif/qt/qimage_adapter.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -279,6 +281,32 @@ int main(int argc, char** argv) {
   const double resizeUndo = timeOnce([&] { commands.Undo(); });
   check.Compare("the resize", whole, Take(*document, image()));
 
+  // A picture put into the first frame under the default palette rule, which merges its colours
+  // and the animation's into one table and so recolours every frame, and its undo: with a smooth
+  // picture and a photo-like one, which crowd some of the animation's colours out of the table.
+  WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 0);
+  struct PictureUndo {
+    const char* name;
+    QImage picture;
+    double ms = 0;
+    int decoded = 0;  // frames the undo decoded rather than took back as they were before the edit
+  };
+  PictureUndo pictureUndos[] = {{"a smooth picture in frame 0:", bench::SmoothPicture(kWidth, kHeight)},
+                                {"a photo-like picture in frame 0:", bench::PhotoPicture(kWidth, kHeight)}};
+  for (PictureUndo& u : pictureUndos) {
+    whole = Take(*document, image());
+    std::vector<std::uint64_t> held;
+    for (int i = 0; i < image().Images().GetCount(); ++i) held.push_back(image().Images().GetFrame(i)->PixelsId());
+    RecordAnimationChange(*document, 0, undo_captions::Caption(undo_captions::kFrameImage));
+    image().Images().GetFrame(0)->Assign(gif::qt::FromQImage(u.picture));
+    ApplyStandardPalette(image());
+    document->SetModified(true);
+    u.ms = timeOnce([&] { commands.Undo(); });
+    for (int i = 0; i < image().Images().GetCount(); ++i)
+      u.decoded += i >= static_cast<int>(held.size()) || image().Images().GetFrame(i)->PixelsId() != held[static_cast<std::size_t>(i)];
+    check.Compare(u.name, whole, Take(*document, image()));
+  }
+
   // The same write with nothing cached, for reference.
   ReplaceSharedImage(MakeAnimation());
   std::shared_ptr<gif::TGIFEncodedDataCache> cache = std::exchange(image().EncodedDataCache, nullptr);
@@ -320,12 +348,16 @@ int main(int argc, char** argv) {
   std::printf("  (event loop: paste %d turns, held at most %.1f ms; resize %d turns, held at most %.1f ms)\n", pasteTurns,
               pasteHeld, resizeTurns, resizeHeld);
   const auto target = [](const char* name, double ms) {
-    std::printf("undo of a whole-animation entry, %-31s %8.1f ms (target under 100: %s)\n", name, ms,
+    std::printf("undo of a whole-animation entry, %-32s %8.1f ms (target under 100: %s)\n", name, ms,
                 ms < 100 ? "met" : "NOT met");
   };
   target("one frame changed:", undo);
   target("every frame changed (palette):", paletteAllUndo);
   target("every frame changed (resize):", resizeUndo);
+  for (const PictureUndo& u : pictureUndos) {
+    target(u.name, u.ms);
+    std::printf("  (%d of its %d frames decoded, the others taken back as they were)\n", u.decoded, kFrames);
+  }
   std::printf("undo check: %d undos, each compared with the image before its edit (every frame's pixels, bounds and\n"
               "  the colours they index, and the working copy's bytes): %s\n",
               check.Checked, check.Failed == 0 ? "all equal" : "SOME DIFFER (see above)");

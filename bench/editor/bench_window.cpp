@@ -8,7 +8,8 @@
 // from its menu item, its dialog answered by an add-in of the benchmark (bench_window_answers.cpp). Then a photo of
 // 6000 x 6000 (JPEG) and one of 7000 x 7000 (PNG) are opened into the animation and into no
 // animation, with the answers to the import's questions remembered as a user who ticked "Make this
-// the default" has them. The undo of the picture put into frame 0, an entry that kept the whole
+// the default" has them. The undo of a picture put into frame 0 (noise, a smooth one and a photo-like
+// one, each reduced to the animation's colours its own way), an entry that kept the whole
 // animation (the default palette rule recolours every frame for the picture), is also timed from
 // the call to its answer, beside its own target, and so is the user's Window|Next Document back to
 // the changed animation from a small document, which reads the animation's working copy (its
@@ -23,6 +24,7 @@
 // editor for a while, which shows how long a wait the bus and the machine alone make.
 #include "bench/common/editor_process.h"
 #include "bench/common/machine.h"
+#include "bench/common/pictures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -236,13 +238,7 @@ private:
   std::vector<Reading> readings_;
 };
 
-QByteArray NoisePng(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  auto* random = QRandomGenerator::global();
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) line[x] = 0xff000000u | (random->generate() & 0xffffffu);
-  }
+QByteArray PngBytes(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -250,22 +246,10 @@ QByteArray NoisePng(int width, int height) {
   return bytes;
 }
 
-// A photo-like picture: smooth light over the frame with some grain, as a camera gives.
+// A photo-like picture of width x height saved as `format`.
 bool WritePhoto(const QString& path, int width, int height, const char* format) {
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return false;
-  auto* random = QRandomGenerator::global();
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-    const int g = 255 * y / height;
-    for (int x = 0; x < width; ++x) {
-      const quint32 grain = random->generate();
-      const int r = std::clamp(255 * x / width + int(grain & 15) - 8, 0, 255);
-      const int b = std::clamp((x + y) % 256 + int((grain >> 4) & 15) - 8, 0, 255);
-      line[x] = qRgb(r, std::clamp(g + int((grain >> 8) & 15) - 8, 0, 255), b);
-    }
-  }
-  return image.save(path, format, format[0] == 'J' ? 90 : -1);
+  const QImage image = bench::PhotoPicture(width, height);
+  return !image.isNull() && image.save(path, format, format[0] == 'J' ? 90 : -1);
 }
 
 // The import's questions answered once for all: keep the palette defaults, trim a larger picture.
@@ -427,16 +411,30 @@ int main(int argc, char** argv) {
     return ok ? to - from : -1;
   };
 
-  const QByteArray picture = NoisePng(width, height);
+  const QByteArray picture = PngBytes(bench::NoisePicture(width, height));
   measure("Application.OpenFile", [&] { return application->call(QStringLiteral("OpenFile"), gif); });
   QDBusInterface* frame1 = frame(1, QStringLiteral("org.freedesktop.DBus.Properties"));
   measure("Frame(1).Delay put (first working copy)", [&] {
     return frame1->call(QStringLiteral("Set"), QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
                         QVariant::fromValue(QDBusVariant(37)));
   });
-  QDBusInterface* frame0 = frame(0, QStringLiteral("com.larkspur.Movinta.Frame"));
-  measure("Frame(0).SetBitmap (whole-animation entry)", [&] { return frame0->call(QStringLiteral("SetBitmap"), picture); });
-  const qint64 undo = measure("its Undo", [&] { return document->call(QStringLiteral("Undo")); });
+  // Each picture reduced to the frame's colours differently: noise keeps every colour of the
+  // animation's table in use, a smooth or photo-like one crowds some out of the merged table.
+  struct PictureUndo {
+    const char* name;
+    QByteArray bytes;
+    qint64 ms = -1;
+  };
+  std::vector<PictureUndo> undos{{"noise", picture},
+                                 {"smooth", PngBytes(bench::SmoothPicture(width, height))},
+                                 {"photo-like", PngBytes(bench::PhotoPicture(width, height))}};
+  for (PictureUndo& u : undos) {
+    // An undo reads the frames back anew, which gives them new names.
+    QDBusInterface* first = frame(0, QStringLiteral("com.larkspur.Movinta.Frame"));
+    const QByteArray title = QByteArray("Frame(0).SetBitmap, ") + u.name + " (whole-animation entry)";
+    measure(title.constData(), [&] { return first->call(QStringLiteral("SetBitmap"), u.bytes); });
+    u.ms = measure("its Undo", [&] { return document->call(QStringLiteral("Undo")); });
+  }
   measure("one more Undo, back to the saved state", [&] { return document->call(QStringLiteral("Undo")); });
   // A frame copied and pasted through the menus, as a user does: under the default palette rule
   // the paste merges every table of the animation into one, recolouring every frame.
@@ -503,14 +501,18 @@ int main(int argc, char** argv) {
   watch.Stop();
 
   bench::PrintMachine("the editor's own, as it starts them");
-  if (frames == kFrames && width == kWidth && height == kHeight)
-    std::printf("the undo of Frame(0).SetBitmap (every frame recoloured) took %lld ms (target under %lld ms): %s\n",
-                static_cast<long long>(undo), static_cast<long long>(kUndoTargetMs),
-                undo >= 0 && undo < kUndoTargetMs ? "met" : "NOT met");
-  else
-    std::printf("the undo of Frame(0).SetBitmap (every frame recoloured) took %lld ms (its target, under %lld ms, is for "
-                "%d frames of %dx%d)\n",
-                static_cast<long long>(undo), static_cast<long long>(kUndoTargetMs), kFrames, kWidth, kHeight);
+  for (const PictureUndo& u : undos) {
+    if (frames == kFrames && width == kWidth && height == kHeight)
+      std::printf("the undo of Frame(0).SetBitmap with a %s picture (every frame recoloured) took %lld ms (target under "
+                  "%lld ms): %s\n",
+                  u.name, static_cast<long long>(u.ms), static_cast<long long>(kUndoTargetMs),
+                  u.ms >= 0 && u.ms < kUndoTargetMs ? "met" : "NOT met");
+    else
+      std::printf("the undo of Frame(0).SetBitmap with a %s picture (every frame recoloured) took %lld ms (its target, "
+                  "under %lld ms, is for %d frames of %dx%d)\n",
+                  u.name, static_cast<long long>(u.ms), static_cast<long long>(kUndoTargetMs), kFrames, kWidth,
+                  kHeight);
+  }
   if (frames == kSwitchFrames && width == kSwitchWidth && height == kSwitchHeight)
     std::printf("the switch back to the changed animation took %lld ms (target at most %lld ms): %s; held the window "
                 "%lld ms (target at most %lld ms): %s\n",

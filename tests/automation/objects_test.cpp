@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace movinta::automation {
 namespace {
 
@@ -193,6 +195,62 @@ TEST_F(AutomationTest, PicturesComeInAsAnyFormatAndGoOutAsBmp) {
   EXPECT_EQ(frame->Width(), 3);
   EXPECT_EQ(frame->Left(), 2);
   EXPECT_EQ(frame->Delay(), delay);
+}
+
+// A picture put into a frame under the default palette rule merges its colours and the
+// animation's into one table: a smooth picture's colours, each on many pixels, crowd out colours
+// the other frames use, so their recolouring joins indices and they are written afresh. Its undo
+// takes those frames back as they were before the edit rather than decoding them, and they read
+// as they did.
+TEST_F(AutomationTest, UndoOfASmoothPictureTakesTheRecolouredFramesBack) {
+  // Noise over a table of 256 colours, every one of them in use in every frame.
+  auto image = std::make_unique<gif::TGIFImage>();
+  for (int c = 0; c < 256; ++c)
+    image->GetGlobalColorMap().Add(static_cast<gif::TColor>(c | (255 - c) << 8 | ((c * 7) & 255) << 16));
+  std::mt19937 random(11);
+  for (int i = 0; i < 3; ++i) {
+    auto* frame = new gif::TGIFSubImage(image.get());
+    frame->SetBounds(0, 0, 64, 48);
+    for (std::size_t p = 0; p < frame->DataSize(); ++p)
+      frame->Data()[p] = static_cast<std::uint8_t>(p < 256 ? p : random() & 255);
+    image->Add(frame);
+    editor::SetFrameDelay(*frame, 10);
+  }
+  const QString path = tmp_.Path + QStringLiteral("/noise.gif");
+  editor::testing::WriteAnimation(*image, path);
+  TMDIChild* d = host_.documents.OpenDocument(path);
+  ASSERT_TRUE(d);
+  // Grey steps two columns wide, none of them a colour of the table.
+  QImage smooth(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) smooth.setPixel(x, y, qRgb(8 * (x / 2) + 1, 8 * (x / 2) + 1, 8 * (x / 2) + 1));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  smooth.save(&buffer, "PNG");
+
+  const auto held = [] {
+    std::vector<std::pair<std::uint64_t, QByteArray>> out;
+    for (int i = 0; i < SharedImage()->Images().GetCount(); ++i) {
+      // Read without writing access, which would give the frame new pixels.
+      const gif::TGIFSubImage& f = *SharedImage()->Images().GetFrame(i);
+      out.emplace_back(f.PixelsId(), QByteArray(reinterpret_cast<const char*>(f.Data()), static_cast<qsizetype>(f.DataSize())));
+    }
+    return out;
+  };
+  // An edit first, so that the undo restores the entry's snapshot rather than reading the file again.
+  app_->ActiveDocument()->Frames()->Frame(1)->SetDelay(37);
+  ASSERT_EQ(d->History.Count(), 1);
+  const auto before = held();
+  ASSERT_TRUE(app_->ActiveDocument()->Frames()->Frame(0)->SetBitmap(png));
+  ASSERT_TRUE(d->FlushWorkingCopy());
+  app_->ActiveDocument()->Undo();
+  const auto after = held();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 1; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].second, before[i].second) << "frame " << i;
+    EXPECT_EQ(after[i].first, before[i].first) << "frame " << i << " was decoded, not taken back";
+  }
 }
 
 TEST_F(AutomationTest, LoopCountFollowsPlays) {

@@ -263,49 +263,61 @@ TEST(ParallelLoad, FramesTakeTheDonorsPixelsOnlyWhenTheLoadSucceeds) {
 }
 
 // Frames recoloured since the snapshot was written (a colour table merged into every frame) hold
-// their pixels as they were until they are next read, and the cache has dropped the snapshot's
-// data once the recoloured frames were written: the names kept beside the snapshot know its data,
-// and the recoloured frames give those pixels back. The load gives what a plain load gives, and
-// writing it again encodes nothing.
+// their pixels as they were until they are next read, also when they are written recoloured, and
+// the cache has dropped the snapshot's data once the recoloured frames were written: the names kept
+// beside the snapshot know its data, and the recoloured frames give those pixels back. The same
+// holds for a map that joins indices, as a merge that crowds colours out of the table makes (a
+// smooth picture put into a frame): the recoloured frames are then encoded afresh. The load gives
+// what a plain load gives, and writing it again encodes nothing.
 TEST(ParallelLoad, FramesRecolouredSinceTheSnapshotGiveBackThePixelsItWasWrittenFrom) {
   const std::optional<Bytes> made = MadeBy(PeerAnimations()[2].second, "recoloured.gif");
   ASSERT_TRUE(made);
-  for (int threads : {1, 8})
-    for (bool named : {false, true}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, " + (named ? "with the names" : "without the names"));
-      TGIFImage live;
-      live.LoadFromMemory(*made);
-      ASSERT_GE(live.Images().GetCount(), 3);
-      live.EncodedDataCache = std::make_shared<TGIFEncodedDataCache>();
-      const Bytes snapshot = live.SaveToMemory();
-      const TGIFDataNames names = live.NameEncodedData();
-      const Loaded plain = Load(snapshot, 1);
-      // Counted first, as a merge of the tables counts them: the maps then wait until the pixels are read.
-      live.CountIndices();
-      std::array<std::uint8_t, 256> reversed;
-      for (int c = 0; c < 256; ++c) reversed[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(255 - c);
-      for (int i = 0; i < live.Images().GetCount(); ++i) live.Images().GetFrame(i)->RemapPixels(reversed);
-      live.EncodedDataCache->BeginWrite();
-      live.SaveToMemory();
-      live.EncodedDataCache->EndWrite();
+  std::array<std::uint8_t, 256> reversed, joined;
+  for (int c = 0; c < 256; ++c) {
+    reversed[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(255 - c);
+    joined[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c / 2);
+  }
+  for (const auto& [mapName, map] : {std::pair{"kept apart", reversed}, std::pair{"joined", joined}})
+    for (int threads : {1, 8})
+      for (bool named : {false, true}) {
+        SCOPED_TRACE(std::string(mapName) + ", " + std::to_string(threads) + " threads, " +
+                     (named ? "with the names" : "without the names"));
+        TGIFImage live;
+        live.LoadFromMemory(*made);
+        ASSERT_GE(live.Images().GetCount(), 3);
+        live.EncodedDataCache = std::make_shared<TGIFEncodedDataCache>();
+        const Bytes snapshot = live.SaveToMemory();
+        const TGIFDataNames names = live.NameEncodedData();
+        const Loaded plain = Load(snapshot, 1);
+        // Counted first, as a merge of the tables counts them: the maps then wait until the pixels are read.
+        live.CountIndices();
+        for (int i = 0; i < live.Images().GetCount(); ++i) live.Images().GetFrame(i)->RemapPixels(map);
+        live.EncodedDataCache->BeginWrite();
+        const Bytes recoloured = live.SaveToMemory();
+        live.EncodedDataCache->EndWrite();
 
-      TGIFLoadOptions options;
-      options.DecodeThreads = threads;
-      options.SeedEncodedData = true;
-      options.PixelsDonor = &live;
-      if (named) options.DataNames = &names;
-      TGIFImage fresh;
-      LoadBeside(fresh, live, snapshot, options, plain);
-      // Given away, a frame reads as nothing; reversed, as no frame of this animation does.
-      const std::vector<Bytes> left = PixelsOf(live);
-      const bool givenAway = std::all_of(left.begin(), left.end(), [](const Bytes& f) {
-        return std::all_of(f.begin(), f.end(), [](std::uint8_t p) { return p == 0; });
-      });
-      EXPECT_EQ(givenAway, named);
-      const std::uint64_t misses = fresh.EncodedDataCache->Misses();
-      EXPECT_EQ(fresh.SaveToMemory(), snapshot);
-      EXPECT_EQ(fresh.EncodedDataCache->Misses(), misses);
-    }
+        TGIFLoadOptions options;
+        options.DecodeThreads = threads;
+        options.SeedEncodedData = true;
+        options.PixelsDonor = &live;
+        if (named) options.DataNames = &names;
+        TGIFImage fresh;
+        LoadBeside(fresh, live, snapshot, options, plain);
+        // Given away, a frame reads as nothing; recoloured, as no frame of this animation does.
+        const std::vector<Bytes> left = PixelsOf(live);
+        const bool givenAway = std::all_of(left.begin(), left.end(), [](const Bytes& f) {
+          return std::all_of(f.begin(), f.end(), [](std::uint8_t p) { return p == 0; });
+        });
+        EXPECT_EQ(givenAway, named);
+        // Frames not given away read as their recolouring wrote them.
+        if (!givenAway) {
+          const Loaded written = Load(recoloured, 1);
+          for (std::size_t i = 0; i < left.size(); ++i) EXPECT_EQ(left[i], written.Frames[i].Pixels) << "frame " << i;
+        }
+        const std::uint64_t misses = fresh.EncodedDataCache->Misses();
+        EXPECT_EQ(fresh.SaveToMemory(), snapshot);
+        EXPECT_EQ(fresh.EncodedDataCache->Misses(), misses);
+      }
 }
 
 }  // namespace
