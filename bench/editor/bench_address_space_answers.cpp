@@ -2,7 +2,7 @@
 // box's text is added to the file $MOVINTA_BENCH_TOLD as one line, then the box is answered with
 // its default button; the Open dialog is given the path written in $MOVINTA_BENCH_OPEN and its Open
 // button pressed. It makes no menus.
-#include "automation/movinta_addin.h"
+#include "bench/common/answering_addin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,33 +59,17 @@ public:
 
 }  // namespace
 
-class BenchAddressSpaceAnswers : public QObject, public IAddIn {
+class BenchAddressSpaceAnswers : public bench::AnsweringAddIn {
   Q_OBJECT
   Q_PLUGIN_METADATA(IID MOVINTA_ADDIN_IID)
   Q_INTERFACES(movinta::addin::IAddIn)
 
 public:
-  bool SetApplication(std::shared_ptr<IGIFMovintaApplication> movinta) override {
-    movinta_ = std::move(movinta);
-    qApp->installEventFilter(&answers_);
-    return movinta_ != nullptr;
-  }
-  bool RegisterMenus() override { return true; }
-  bool GetDescription(QString& description) override {
-    description = QStringLiteral("Answers message boxes and the Open dialog for bench_address_space.");
-    return true;
-  }
-  bool GetTitle(QString& title) override {
-    title = QStringLiteral("bench_address_space answers");
-    return true;
-  }
-  bool GetVersion(QString& version) override {
-    version = QStringLiteral("1.0");
-    return true;
-  }
+  BenchAddressSpaceAnswers()
+      : AnsweringAddIn(answers_, QStringLiteral("bench_address_space answers"),
+                       QStringLiteral("Answers message boxes and the Open dialog for bench_address_space.")) {}
 
 private:
-  std::shared_ptr<IGIFMovintaApplication> movinta_;
   UserAnswers answers_;
 };
 

@@ -1,7 +1,7 @@
 // An add-in for bench_window: answers the Save As Flash dialog as a user would, typing the movie's
 // name ($MOVINTA_BENCH_FLASH_MOVIE) and pressing its button, and closes the HTML snippet window
 // that follows, so that a script can run the command. It makes no menus.
-#include "automation/movinta_addin.h"
+#include "bench/common/answering_addin.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -38,33 +38,17 @@ public:
 
 }  // namespace
 
-class BenchWindowAnswers : public QObject, public IAddIn {
+class BenchWindowAnswers : public bench::AnsweringAddIn {
   Q_OBJECT
   Q_PLUGIN_METADATA(IID MOVINTA_ADDIN_IID)
   Q_INTERFACES(movinta::addin::IAddIn)
 
 public:
-  bool SetApplication(std::shared_ptr<IGIFMovintaApplication> movinta) override {
-    movinta_ = std::move(movinta);
-    qApp->installEventFilter(&answers_);
-    return movinta_ != nullptr;
-  }
-  bool RegisterMenus() override { return true; }
-  bool GetDescription(QString& description) override {
-    description = QStringLiteral("Answers the Save As Flash dialog for bench_window.");
-    return true;
-  }
-  bool GetTitle(QString& title) override {
-    title = QStringLiteral("bench_window answers");
-    return true;
-  }
-  bool GetVersion(QString& version) override {
-    version = QStringLiteral("1.0");
-    return true;
-  }
+  BenchWindowAnswers()
+      : AnsweringAddIn(answers_, QStringLiteral("bench_window answers"),
+                       QStringLiteral("Answers the Save As Flash dialog for bench_window.")) {}
 
 private:
-  std::shared_ptr<IGIFMovintaApplication> movinta_;
   DialogAnswers answers_;
 };
 
