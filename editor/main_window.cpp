@@ -649,8 +649,9 @@ void TfrmMain::HideSplash() {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  // Placing the window once its frame is known is no resize of the user's.
-  if (!BeingPlaced(*this)) HideSplash();
+  // Placing the window once its frame is known, and the window manager's answer to it, is no
+  // resize of the user's.
+  if (!ResizedByProgram(*this, event->oldSize(), event->size())) HideSplash();
   if (!framePanelMoved_) PlaceFramePanel();
 }
 

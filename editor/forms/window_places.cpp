@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -62,10 +64,14 @@ QMargins FramedMargins(const QWidget& window) {
   return handle->frameMargins();
 }
 
+// The client size PlaceFrame last asked for, until the window manager's answer to it arrives.
+constexpr const char* kAskedSize = "movintaAskedClientSize";
+
 // Resizes and moves the window so that a frame of those margins is at wantedFrame on its area.
 void PutFrame(QWidget& window, const QRect& wantedFrame, const QMargins& margins) {
   const QRect client = ClientPlace(wantedFrame, margins, FrameArea(window));
   const QWidget* outer = std::exchange(beingPlaced, &window);
+  window.setProperty(kAskedSize, client.size());
   window.resize(client.size());
   // A move places the frame, even before the window manager has made one.
   window.move(client.topLeft() - QPoint(margins.left(), margins.top()));
@@ -147,6 +153,18 @@ void PlaceFrame(QWidget& window, const QRect& wantedFrame) {
 }
 
 bool BeingPlaced(const QWidget& window) { return beingPlaced == &window; }
+
+bool ResizedByProgram(QWidget& window, const QSize& oldSize, const QSize& size) {
+  if (BeingPlaced(window)) return true;
+  const auto near = [](const QSize& a, const QSize& b) {
+    return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+  };
+  if (oldSize.isValid() && near(oldSize, size)) return true;
+  const QVariant asked = window.property(kAskedSize);
+  if (!asked.isValid() || !near(asked.toSize(), size)) return false;
+  window.setProperty(kAskedSize, QVariant());
+  return true;
+}
 
 QRect FramePlace(const QWidget& window) {
   if (const PendingFrame* pending = window.isVisible() ? nullptr : PendingFrame::Of(window))

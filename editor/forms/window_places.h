@@ -6,6 +6,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -26,6 +27,11 @@ void PlaceFrame(QWidget& window, const QRect& wantedFrame);
 // True while PlaceFrame resizes or moves the window: the events it sends are the program's own,
 // not the user's.
 bool BeingPlaced(const QWidget& window);
+// True when a resize from oldSize to size is the program's own or the window manager's answer to
+// it, not the user's: sent while PlaceFrame places the window, landing within a pixel of the size
+// PlaceFrame last asked for (a window manager at a fractional scale rounds what it is asked), or
+// moving by a pixel at most (the rounding of a window as it maps).
+bool ResizedByProgram(QWidget& window, const QSize& oldSize, const QSize& size);
 // The window's frame as it is to be kept: where it is, or where it was put while it waits to be
 // framed (a window never shown keeps the place it was given).
 QRect FramePlace(const QWidget& window);

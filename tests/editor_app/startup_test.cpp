@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "editor/command_line.h"
+#include "editor/forms/window_places.h"
 #include "editor/splash_screen.h"
 #include "editor/start_page.h"
 #include "editor/widget_helpers.h"
@@ -65,6 +66,26 @@ TEST_F(AppTest, WithoutAFileTheStartPagePlaysTheBundledAnimationUntilTheWindowIs
   QCoreApplication::processEvents();
   EXPECT_FALSE(main.StartPageShown());
   EXPECT_EQ(main.StartPicture()->FrameCount(), 0);
+}
+
+// At a fractional scale the window manager answers the program's own placement with a size a pixel
+// off the one asked for, and rounds a window it maps by a pixel: neither is the user's resize, so
+// the start page stays; the user's resize ends it.
+TEST_F(AppTest, TheWindowManagersAnswerToAPlacementKeepsTheStartPage) {
+  TfrmMain& main = OpenMain();
+  ASSERT_TRUE(main.StartPageShown());
+  PlaceFrame(main, main.frameGeometry().adjusted(0, 0, -20, -10));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(main.StartPageShown());
+  const QSize asked = main.size();
+  const auto resized = [&](const QSize& from, const QSize& to) {
+    QResizeEvent event(to, from);
+    QCoreApplication::sendEvent(&main, &event);
+    return main.StartPageShown();
+  };
+  EXPECT_TRUE(resized(asked + QSize(20, 10), asked - QSize(1, 1))) << "the answer to the placement";
+  EXPECT_TRUE(resized(asked - QSize(1, 1), asked)) << "a pixel of rounding";
+  EXPECT_FALSE(resized(asked, asked + QSize(40, 0))) << "the user's resize";
 }
 
 TEST_F(AppTest, TheCommandLineFileOpensInTheDeferredStartUpInsteadOfTheStartPage) {
