@@ -1,7 +1,6 @@
 #include "automation/automation_objects.h"
 
 #include "editor/image_import.h"
-#include "editor/model/frame_values.h"
 #include "editor/model/registry.h"
 #include "editor/model/settings.h"
 #include "editor/model/string_tables.h"
@@ -217,12 +216,19 @@ int TGIFFrame::Disposal() const {
   return gce ? (gce->GetDisposal() & 0x7F) : 0;
 }
 
-TMDIChild& TGIFFrame::RecordEdit(RecordChange record, const char* name) {
+TMDIChild& TGIFFrame::ActiveDocument() const {
   TMDIChild* document = host_.Documents().Active();
   if (!document) Gone("frame", serial_);
-  // The entry names the edited frame, whichever frame the strip has selected.
-  record(*document, Index(), undo_captions::ChangeOf(name));
   return *document;
+}
+
+void TGIFFrame::Change(editor::FrameValue which, int value, const char* name) {
+  TMDIChild& document = ActiveDocument();
+  // The entry names the edited frame, whichever frame the strip has selected.
+  const editor::EditResult result =
+      editor::ChangeFrameValue(document, *SharedImage(), Index(), which, value, undo_captions::ChangeOf(name));
+  if (result.Outcome == editor::EditOutcome::Refused) throw std::runtime_error(result.Message.toStdString());
+  if (result.Outcome == editor::EditOutcome::Applied) host_.FramesChanged();
 }
 
 void TGIFFrame::SetOffset(int which, int value) {
@@ -230,56 +236,32 @@ void TGIFFrame::SetOffset(int which, int value) {
   // The frame must end inside the largest screen a GIF can hold.
   CheckRange(value, 0, which == 1 ? editor::MaxFrameLeft(f.GetWidth()) : editor::MaxFrameTop(f.GetHeight()),
              which == 1 ? "Left" : "Top");
-  if (f.GetBoundsValue(which) == value) return;
-  TMDIChild& d = RecordEdit(editor::RecordFrameChange, which == 1 ? undo_captions::kXOffset : undo_captions::kYOffset);
-  f.SetBoundsValue(which, static_cast<std::uint16_t>(value));
-  d.SetModified(true);
-  host_.FramesChanged();
+  if (which == 1)
+    Change(editor::FrameValue::Left, value, undo_captions::kXOffset);
+  else
+    Change(editor::FrameValue::Top, value, undo_captions::kYOffset);
 }
 
 void TGIFFrame::SetLeft(int value) { SetOffset(1, value); }
 void TGIFFrame::SetTop(int value) { SetOffset(2, value); }
 
 void TGIFFrame::SetInterlaced(bool value) {
-  TGIFSubImage& f = Frame();
-  if (f.GetInterlaced() == value) return;
-  TMDIChild& d =
-      RecordEdit(editor::RecordFrameChange, value ? undo_captions::kInterlaced : undo_captions::kNonInterlaced);
-  f.SetInterlaced(value);
-  d.SetModified(true);
-  host_.FramesChanged();
+  Change(editor::FrameValue::Interlaced, value ? 1 : 0, value ? undo_captions::kInterlaced : undo_captions::kNonInterlaced);
 }
 
 void TGIFFrame::SetTransparent(bool value) {
-  TGIFSubImage& f = Frame();
-  gif::TGIFGraphicControlExtension* gce = f.GraphicControlExtension();
-  if (!gce || gce->GetTransparent() == value) return;
-  TMDIChild& d = RecordEdit(editor::RecordFrameControlChange, undo_captions::kTransparent);
-  gce->SetTransparent(value);
-  f.FreeBitmap();
-  d.SetModified(true);
-  host_.FramesChanged();
+  Change(editor::FrameValue::Transparent, value ? 1 : 0, undo_captions::kTransparent);
 }
 
 void TGIFFrame::SetDelay(int value) {
-  TGIFSubImage& f = Frame();
-  gif::TGIFGraphicControlExtension* gce = f.GraphicControlExtension();
-  if (!gce || value < 1 || value > 65535 || gce->GetDelay() == value) return;
-  TMDIChild& d = RecordEdit(editor::RecordFrameControlChange, undo_captions::kDelay);
-  gce->SetDelay(static_cast<std::uint16_t>(value));
-  d.SetModified(true);
-  host_.FramesChanged();
+  Frame();  // a frame that went fails even for a value it would ignore
+  if (value < 1 || value > 65535) return;
+  Change(editor::FrameValue::Delay, value, undo_captions::kDelay);
 }
 
 void TGIFFrame::SetDisposal(int value) {
   CheckRange(value, idmNone, idmPrevious, "Disposal");
-  TGIFSubImage& f = Frame();
-  gif::TGIFGraphicControlExtension* gce = f.GraphicControlExtension();
-  if (!gce || (gce->GetDisposal() & 0x7F) == value) return;
-  TMDIChild& d = RecordEdit(editor::RecordFrameControlChange, undo_captions::kDisposal);
-  gce->SetDisposal(value);
-  d.SetModified(true);
-  host_.FramesChanged();
+  Change(editor::FrameValue::Disposal, value, undo_captions::kDisposal);
 }
 
 bool TGIFFrame::SetBitmap(const QByteArray& picture) {
@@ -287,7 +269,8 @@ bool TGIFFrame::SetBitmap(const QByteArray& picture) {
   gif::Bitmap bitmap;
   if (!PictureFromBytes(picture, bitmap) || bitmap.Empty()) return false;
   const int index = Index();
-  TMDIChild& d = RecordEdit(editor::RecordAnimationChange, undo_captions::kFrameImage);
+  TMDIChild& d = ActiveDocument();
+  editor::RecordAnimationChange(d, index, undo_captions::ChangeOf(undo_captions::kFrameImage));
   // Found after the entry is made: keeping the whole animation for it lets events in meanwhile.
   TGIFSubImage& f = Frame();
   gif::TGIFImage& image = *SharedImage();

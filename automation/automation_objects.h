@@ -11,6 +11,7 @@
 
 #include "automation/automation_host.h"
 #include "automation/menu_item.h"
+#include "editor/model/frame_editing.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -164,7 +165,8 @@ public:
   int Disposal() const;
 
   // Setters record an undo entry for this frame, change it and mark the document modified; a
-  // value equal to the current one changes nothing.
+  // value equal to the current one changes nothing, and so do the transparency, the delay and the
+  // disposal of a frame without a graphic control block.
   void SetLeft(int value);
   void SetTop(int value);
   void SetInterlaced(bool value);
@@ -177,9 +179,11 @@ public:
   bool SetBitmap(const QByteArray& picture);
 
 private:
-  // The undo entry of an edit of this frame, in the active document.
-  using RecordChange = void (*)(editor::TMDIChild& document, int frameIndex, const QString& caption);
-  editor::TMDIChild& RecordEdit(RecordChange record, const char* name);
+  // The document the frame's edits go to: the active one, which holds the working image.
+  editor::TMDIChild& ActiveDocument() const;
+  // One value of this frame changed through the editor's one writer of frame values, the undo
+  // entry captioned "Change <name>"; a failure to record it reaches the client.
+  void Change(editor::FrameValue which, int value, const char* name);
   void SetOffset(int which, int value);
   IAutomationHost& host_;
   std::uint64_t serial_;

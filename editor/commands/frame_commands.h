@@ -9,7 +9,7 @@
 #include "editor/model/edit_dialogs.h"
 #include "editor/model/frame_clipboard.h"
 #include "editor/model/frame_list.h"
-#include "editor/model/frame_properties.h"
+#include "editor/model/frame_editing.h"
 #include "editor/model/whole_animation.h"
 
 #include <QString>

@@ -498,7 +498,6 @@ void TfrmFloat::CommitEdit() {
   EnteredValue = check.Value;
   if (edit.Outcome != EditOutcome::Applied) return;
   if (edit.ReloadNeeded) ReloadNeeded = true;
-  document->SetModified(true);
   if (edit.ShowFrameAgain && host_) host_->ShowFrame(frame_);
 }
 
@@ -540,11 +539,8 @@ void TfrmFloat::AfterPaletteEdit(const InspectorEdit& edit) {
     ShowMessage(edit.Message, MessageType::Information, kOk);
     return;
   }
-  if (edit.Outcome != EditOutcome::Applied) return;
-  TMDIChild* document = Document();
-  if (!document) return;
+  if (edit.Outcome != EditOutcome::Applied || !Document()) return;
   if (edit.ReloadNeeded) ReloadNeeded = true;
-  document->SetModified(true);
   if (ReloadNeeded && host_) {
     ReloadNeeded = false;
     host_->ReloadActiveDocument();

@@ -149,14 +149,6 @@ QString InspectorUndoCaption(int row, const QString& value) {
   }
 }
 
-UndoKind InspectorUndoKind(int row, const QString& value) {
-  if (row == rowTransparent || row == rowDelay || row == rowDisposal)
-    return {TUndoKind::GraphicControl, TUndoOperation::Changed};
-  if (row == rowLocalPalette)
-    return {TUndoKind::Palette, IsYesText(value) ? TUndoOperation::Added : TUndoOperation::Removed};
-  return {TUndoKind::Frame, TUndoOperation::Changed};
-}
-
 PaletteGridLayout LayoutPaletteGrid(int count, int clientWidth, int clientHeight) {
   PaletteGridLayout l;
   if (count > 0) {
@@ -248,6 +240,9 @@ InspectorEdit ApplyInspectorValue(TMDIChild& document, TGIFImage& image, int fra
                                   const QString& value) {
   const RowKind kind = InspectorRowKind(row);
   if (kind == RowKind::Header || kind == RowKind::ReadOnly) return {};
+  TGIFSubImage* frame = FrameAt(image, frameIndex);
+  if (!frame) return {};
+  const TGIFGraphicControlExtension& gce = ControlBlock(*frame);
   const bool yes = IsYesText(value);
   FrameValue which = FrameValue::Left;
   int number = value.toInt();
@@ -263,6 +258,9 @@ InspectorEdit ApplyInspectorValue(TMDIChild& document, TGIFImage& image, int fra
       number = -1;
       for (int d = 0; d < 4; ++d)
         if (value == Tr(kDisposalNames[static_cast<std::size_t>(d)])) number = d;
+      // The row names the four disposals the format defines: a reserved code shows as the one it
+      // ends in, and choosing that name again changes nothing.
+      if (number == (gce.GetDisposal() & 3)) return {};
       break;
     default: return {};
   }
@@ -272,8 +270,8 @@ InspectorEdit ApplyInspectorValue(TMDIChild& document, TGIFImage& image, int fra
 }
 
 InspectorEdit AddLocalPalette(TMDIChild& document, TGIFImage& image, int frameIndex) {
-  return Shown(AddLocalTable(document, image, frameIndex,
-                             undo_captions::Caption(undo_captions::kAddValue, undo_captions::kLocalPalette)),
+  return Shown(ChangeFrameValue(document, image, frameIndex, FrameValue::LocalTable, 1,
+                                undo_captions::Caption(undo_captions::kAddValue, undo_captions::kLocalPalette)),
                true, true);
 }
 

@@ -1,11 +1,10 @@
 // Rules of the frame inspector kept apart from its window: row kinds and hints, checking typed
-// values, undo captions and kinds, the palette grid and drop-down geometry, the window's
-// placement, and what the model's edits of the frame (editor/model/frame_values.h and
-// palette_edits.h) come to for the window.
+// values, undo captions, the palette grid and drop-down geometry, the window's placement, and what
+// the model's edits of the frame (editor/model/frame_editing.h and palette_edits.h) come to for the
+// window.
 #pragma once
 
-#include "editor/model/frame_values.h"
-#include "editor/model/history.h"
+#include "editor/model/frame_editing.h"
 #include "editor/model/registry.h"
 #include "editor/model/working_image.h"
 
@@ -49,11 +48,6 @@ struct ValueCheck {
 ValueCheck CheckInspectorValue(int row, const QString& text, int frameWidth, int frameHeight);
 
 QString InspectorUndoCaption(int row, const QString& value);
-struct UndoKind {
-  TUndoKind Kind = TUndoKind::Frame;
-  TUndoOperation Operation = TUndoOperation::Changed;
-};
-UndoKind InspectorUndoKind(int row, const QString& value);
 
 // Cells of the palette grid for a table of count colours (0: one cell for "No Local Palette").
 struct PaletteGridLayout {
@@ -84,11 +78,13 @@ struct InspectorEdit {
 // The cell text of a row for the frame (rows 10 and 11 as the inspector shows them).
 QString InspectorValueText(gif::TGIFSubImage& frame, int row);
 
-// Applies a checked value (CheckInspectorValue's Value) of a row to the frame (ChangeFrameValue).
+// Applies a checked value (CheckInspectorValue's Value) of a row to the frame (ChangeFrameValue,
+// which marks the document modified). A frame without a control block is given one first.
 InspectorEdit ApplyInspectorValue(TMDIChild& document, gif::TGIFImage& image, int frameIndex, int row,
                                   const QString& value);
 
-// Local palette tab (AddLocalTable and palette_edits.h's local table edits).
+// Local palette tab (ChangeFrameValue and palette_edits.h's local table edits, which mark the
+// document modified).
 InspectorEdit AddLocalPalette(TMDIChild& document, gif::TGIFImage& image, int frameIndex);
 InspectorEdit AddLocalColor(TMDIChild& document, gif::TGIFImage& image, int frameIndex, gif::TColor color);
 InspectorEdit ChangeLocalColor(TMDIChild& document, gif::TGIFImage& image, int frameIndex, int index,
@@ -96,7 +92,7 @@ InspectorEdit ChangeLocalColor(TMDIChild& document, gif::TGIFImage& image, int f
 InspectorEdit DeleteLocalColor(TMDIChild& document, gif::TGIFImage& image, int frameIndex, int index);
 
 // Comments of the animation, frame by frame, as the comments tab lists them (the comments are
-// added, changed and removed by frame_values.h).
+// added, changed and removed by frame_editing.h).
 struct CommentItem {
   QString Caption;
   int Frame = 0;

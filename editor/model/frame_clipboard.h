@@ -4,7 +4,7 @@
 // then is pasted alone.
 #pragma once
 
-#include "editor/model/frame_properties.h"
+#include "editor/model/frame_editing.h"
 #include "gif/color/bitmap.h"
 
 #include <QByteArray>

@@ -202,6 +202,7 @@ EditResult AddLocalTableColor(TMDIChild& document, TGIFImage& image, int frameIn
   if (!Recorded(out, [&] { RecordColorAdded(document, frameIndex, index, color, caption); })) return out;
   frame->ColorMap().Add(color);
   frame->FreeBitmap();
+  document.SetModified(true);
   out.Outcome = EditOutcome::Applied;
   return out;
 }
@@ -216,6 +217,7 @@ EditResult ChangeLocalTableColor(TMDIChild& document, TGIFImage& image, int fram
   if (!Recorded(out, [&] { RecordColorChanged(document, frameIndex, index, old, caption); })) return out;
   frame->ColorMap().SetColor(index, color);
   frame->FreeBitmap();
+  document.SetModified(true);
   out.Outcome = EditOutcome::Applied;
   return out;
 }
@@ -243,6 +245,7 @@ EditResult DeleteLocalTableColor(TMDIChild& document, TGIFImage& image, int fram
   RemapFrame(*frame, map);
   table.Delete(index);
   frame->FreeBitmap();
+  document.SetModified(true);
   out.Outcome = EditOutcome::Applied;
   return out;
 }

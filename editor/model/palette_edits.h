@@ -75,6 +75,7 @@ EditResult ApplyGlobalTableEdit(TMDIChild& document, gif::TGIFImage& image, cons
 // Entries of frame frameIndex's local table (nothing without one): a colour appended (up to 256),
 // an entry's colour changed, an entry deleted. Deleting is refused for an optimised table, a table
 // of two entries and an entry the image needs; the later entries and the pixels on them move down.
+// Each marks the document modified when it changed the table.
 EditResult AddLocalTableColor(TMDIChild& document, gif::TGIFImage& image, int frameIndex, gif::TColor color,
                               const QString& caption);
 EditResult ChangeLocalTableColor(TMDIChild& document, gif::TGIFImage& image, int frameIndex, int index,

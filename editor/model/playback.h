@@ -4,7 +4,7 @@
 // at a time, always the active document's, and the working image itself is never painted.
 #pragma once
 
-#include "editor/model/frame_properties.h"
+#include "editor/model/frame_editing.h"
 #include "gif/painter/painter.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "editor/model/whole_animation.h"
 
-#include "editor/model/frame_properties.h"
+#include "editor/model/frame_editing.h"
 #include "editor/model/string_tables.h"
 #include "editor/model/undo_captions.h"
 #include "editor/model/ui_services.h"
@@ -224,29 +224,16 @@ bool SetAnimationTransparent(TFrameEditing& editing, gif::TColor color) {
 }
 
 bool SetFrameTransparentColor(TFrameEditing& editing, int index, const PickedColor& picked) {
-  TGIFSubImage* frame = FrameAt(*SharedImage(), index);
-  if (!frame) return false;
-  TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
-  bool changed = false;
+  TGIFImage& image = *SharedImage();
+  if (!FrameAt(image, index)) return false;
   TMDIChild& document = *editing.Active();
-  const int entries = document.History.Count();
-  if (!gce) {
-    SetFrameDelay(*frame, 0);
-    gce = frame->GraphicControlExtension();
-    editing.Record(RecordFrameControlAdded, document, index, Tr(undo_captions::kChangeTransparentColor));
-  }
-  if (picked.Index != gce->GetTransparentColorIndex() || !gce->GetTransparent()) {
-    if (editing.Record(RecordFrameControlChange, document, index, Tr(undo_captions::kChangeTransparentColor))) {
-      gce->SetTransparentColorIndex(picked.Index);
-      gce->SetTransparent(true);
-      gce->SetDisposal(gif::dmBackground);
-      frame->FreeBitmap();
-      changed = true;
-    }
-  }
+  const QString caption = Tr(undo_captions::kChangeTransparentColor);
+  // The block a frame is given and the colour it takes are written to the working copy once.
+  TWriteBatch batch(editing.Documents());
+  if (!FrameAt(image, index)->GraphicControlExtension())
+    editing.Applied(AddFrameControl(document, image, index, 0, caption));
   // Picking the colour the frame already has changes nothing.
-  if (changed || document.History.Count() > entries) document.SetModified(true);
-  return changed;
+  return editing.Applied(ChangeFrameValue(document, image, index, FrameValue::TransparentColor, picked.Index, caption));
 }
 
 bool ReverseFrameOrder(TFrameEditing& editing, int plays) {

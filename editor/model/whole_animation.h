@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/model/edit_dialogs.h"
-#include "editor/model/frame_properties.h"
+#include "editor/model/frame_editing.h"
 #include "editor/model/working_image.h"
 #include "gif/color/bitmap.h"
 

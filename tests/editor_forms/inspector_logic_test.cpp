@@ -51,29 +51,22 @@ TEST(InspectorValues, UndoCaptionsAndKinds) {
     int row;
     const char* value;
     const char* caption;
-    TUndoKind kind;
-    TUndoOperation operation;
   };
-  constexpr auto kFrame = TUndoKind::Frame, kControl = TUndoKind::GraphicControl, kPalette = TUndoKind::Palette;
-  constexpr auto kAdded = TUndoOperation::Added, kRemoved = TUndoOperation::Removed, kChanged = TUndoOperation::Changed;
   const Case cases[] = {
-      {rowLeft, "3", "Change X-Offset", kFrame, kChanged},
-      {rowTop, "3", "Change Y-Offset", kFrame, kChanged},
-      {rowInterlaced, "Yes", "Interlaced", kFrame, kChanged},
-      {rowInterlaced, "No", "Non-Interlaced", kFrame, kChanged},
-      {rowTransparent, "Yes", "Make Transparent", kControl, kChanged},
-      {rowTransparent, "No", "Remove Transparency", kControl, kChanged},
-      {rowLocalPalette, "Yes", "Add Local Palette", kPalette, kAdded},
-      {rowLocalPalette, "No", "Remove Local Palette", kPalette, kRemoved},
-      {rowDelay, "5", "Change Delay", kControl, kChanged},
-      {rowDisposal, "None", "Change Disposal", kControl, kChanged},
+      {rowLeft, "3", "Change X-Offset"},
+      {rowTop, "3", "Change Y-Offset"},
+      {rowInterlaced, "Yes", "Interlaced"},
+      {rowInterlaced, "No", "Non-Interlaced"},
+      {rowTransparent, "Yes", "Make Transparent"},
+      {rowTransparent, "No", "Remove Transparency"},
+      {rowLocalPalette, "Yes", "Add Local Palette"},
+      {rowLocalPalette, "No", "Remove Local Palette"},
+      {rowDelay, "5", "Change Delay"},
+      {rowDisposal, "None", "Change Disposal"},
   };
   for (const Case& c : cases) {
     const QString v = QString::fromUtf8(c.value);
     EXPECT_EQ(InspectorUndoCaption(c.row, v), QString::fromUtf8(c.caption));
-    const UndoKind k = InspectorUndoKind(c.row, v);
-    EXPECT_EQ(k.Kind, c.kind) << c.caption;
-    EXPECT_EQ(k.Operation, c.operation) << c.caption;
   }
 }
 
