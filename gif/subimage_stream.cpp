@@ -4,8 +4,11 @@
 #include <limits>
 
 #include "gif/encoded_data_cache.h"
-#include "gif/gifimage.h"
+#include "gif/extensions.h"
+#include "gif/image.h"
 #include "gif/lzw/lzw.h"
+#include "gif/subimage.h"
+#include "gif/texts.h"
 
 namespace gif {
 
