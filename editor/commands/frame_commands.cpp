@@ -24,10 +24,6 @@ using gif::TGIFGraphicControlExtension;
 
 namespace {
 
-int SettingsInt(const char* name, int defaultValue) {
-  return ReadSettingInt(QString::fromLatin1(sections::kSettings), QString::fromLatin1(name), defaultValue);
-}
-
 // Says why a frame (numbered from 1, 0 for none) cannot take the transparent colour.
 bool RefuseWithoutRoom(int frame) {
   if (frame == 0) return false;
