@@ -261,11 +261,6 @@ void TGIFSubImage::SaveToStream(ByteWriter& stream, const PreparedData* prepared
   if (!prepared->Ok) GIFError(texts::ColorNotInTable);
 }
 
-std::size_t TGIFSubImage::WrittenSize() {
-  PreparedData data;
-  return WrittenSize(data);
-}
-
 std::size_t TGIFSubImage::WrittenSize(PreparedData& data) {
   if (WritesPixels()) {
     if (!data.Ready) PrepareData(data);
