@@ -6,7 +6,7 @@
 #include "editor/model/string_tables.h"
 #include "editor/model/undo_captions.h"
 #include "editor/model/undo_records.h"
-#include "editor/widget_helpers.h"
+#include "editor/forms/window_places.h"
 #include "gif/qt/qimage_adapter.h"
 #include "gif/texts.h"
 

@@ -17,13 +17,14 @@ if(MOVINTA_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Adds each listed folder that has a CMakeLists.txt, so a folder can grow its build
-# without touching the root.
+# Adds each listed folder. A listed folder without a CMakeLists.txt stops the configuration:
+# skipping it would drop its library, or its tests, without a word.
 function(movinta_add_subdirs)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR "movinta_add_subdirs: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 

@@ -10,6 +10,7 @@
 #include "editor/document_window.h"
 #include "editor/image_exporter.h"
 #include "editor/forms/guarded.h"
+#include "editor/forms/window_places.h"
 #include "editor/help_commands.h"
 #include "editor/widget_helpers.h"
 #include "editor/window_commands.h"

@@ -2,6 +2,7 @@
 
 #include "controls/shell/widgets/ptshelltree.h"
 #include "editor/forms/guarded.h"
+#include "editor/forms/window_places.h"
 #include "editor/help_commands.h"
 #include "editor/widget_helpers.h"
 #include "platform/program_folders/program_folders.h"

@@ -1,8 +1,6 @@
 // Helpers over menus, scroll boxes and text placement that several windows share.
 #pragma once
 
-#include "editor/forms/window_places.h"
-
 #include <QFontMetrics>
 #include <QRect>
 #include <QString>

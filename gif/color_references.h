@@ -5,7 +5,9 @@
 
 #include <vector>
 
-#include "gif/gifimage.h"
+#include "gif/colormap.h"
+#include "gif/extensions.h"
+#include "gif/image.h"
 
 namespace gif {
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "gif/color_references.h"
-#include "gif/gifimage.h"
+#include "gif/colormap.h"
+#include "gif/image.h"
+#include "gif/texts.h"
 
 namespace gif {
 

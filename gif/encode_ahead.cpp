@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gif/gifimage.h"
+#include "gif/image.h"
 #include "gif/threads.h"
 
 namespace gif {

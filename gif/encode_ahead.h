@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gif/encoded_data_cache.h"
-#include "gif/gifimage.h"
+#include "gif/image.h"
 
 namespace gif {
 

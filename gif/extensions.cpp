@@ -5,7 +5,10 @@
 #include <mutex>
 #include <utility>
 
-#include "gif/gifimage.h"
+#include "gif/colormap.h"
+#include "gif/extensions.h"
+#include "gif/subimage.h"
+#include "gif/texts.h"
 
 namespace gif {
 

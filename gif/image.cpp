@@ -13,7 +13,9 @@
 
 #include "gif/address_space.h"
 #include "gif/color/palettes.h"
-#include "gif/gifimage.h"
+#include "gif/extensions.h"
+#include "gif/image.h"
+#include "gif/texts.h"
 #include "gif/threads.h"
 
 namespace gif {

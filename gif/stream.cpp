@@ -9,8 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "gif/gifimage.h"
+#include "gif/basics.h"
 #include "gif/lzw/lzw.h"
+#include "gif/texts.h"
 #include "gif/threads.h"
 
 namespace gif {

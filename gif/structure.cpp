@@ -15,7 +15,11 @@
 #include <thread>
 #include <utility>
 
-#include "gif/gifimage.h"
+#include "gif/blocks.h"
+#include "gif/extensions.h"
+#include "gif/header.h"
+#include "gif/image.h"
+#include "gif/texts.h"
 #include "gif/threads.h"
 
 #ifdef __linux__

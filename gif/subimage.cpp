@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <atomic>
 
-#include "gif/gifimage.h"
+#include "gif/header.h"
+#include "gif/image.h"
+#include "gif/subimage.h"
+#include "gif/texts.h"
 
 namespace gif {
 

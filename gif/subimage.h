@@ -157,10 +157,6 @@ public:
   // copy of its unmerged pixels meanwhile. Trims are trusted to cut only pixels a merge skips.
   static void MergeIfSmaller(std::span<const MergePair> pairs, const std::function<void(TGIFSubImage&)>& trim,
                              const std::function<void()>& done);
-  // The bytes SaveToStream writes for the frame; its image data is encoded through the image's
-  // encoded-data cache when it has one, where a write that follows finds it. The largest size_t
-  // when its pixels cannot be written.
-  std::size_t WrittenSize();
   // Bytes of encoded image data the frame holds for its next write: an image without an encoded-
   // data cache keeps the block the optimiser encoded to weigh the frame, at most one per frame,
   // until the image's write takes it or the pixels change. 0 when it holds none.
@@ -239,7 +235,9 @@ private:
   struct MergeTrial;
   // Puts back what Merge changed (see MergeTrial).
   void UndoMerge(MergeTrial& trial);
-  // WrittenSize, with the image data prepared into `data` unless it is ready.
+  // The bytes SaveToStream writes for the frame, with its image data prepared into `data` unless it
+  // is ready (encoded through the image's encoded-data cache when it has one, where a write that
+  // follows finds it). The largest size_t when its pixels cannot be written.
   std::size_t WrittenSize(PreparedData& data);
   // Keeps data, prepared from the pixels as they are now, for the next write (see HeldDataSize),
   // where the image has no cache that keeps it.

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "gif/color/reduce.h"
-#include "gif/gifimage.h"
+#include "gif/extensions.h"
+#include "gif/image.h"
+#include "gif/subimage.h"
+#include "gif/texts.h"
 
 namespace gif {
 

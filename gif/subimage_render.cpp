@@ -5,7 +5,11 @@
 
 #include "gif/color/lookup.h"
 #include "gif/color/palettes.h"
-#include "gif/gifimage.h"
+#include "gif/colormap.h"
+#include "gif/extensions.h"
+#include "gif/image.h"
+#include "gif/subimage.h"
+#include "gif/texts.h"
 
 namespace gif {
 

@@ -4,8 +4,11 @@
 #include <limits>
 
 #include "gif/encoded_data_cache.h"
-#include "gif/gifimage.h"
+#include "gif/extensions.h"
+#include "gif/image.h"
 #include "gif/lzw/lzw.h"
+#include "gif/subimage.h"
+#include "gif/texts.h"
 
 namespace gif {
 
@@ -256,11 +259,6 @@ void TGIFSubImage::SaveToStream(ByteWriter& stream, const PreparedData* prepared
   // What a failed encoding produced is written too, as the encoder would have written it.
   stream.Write(prepared->Bytes->data(), prepared->Bytes->size());
   if (!prepared->Ok) GIFError(texts::ColorNotInTable);
-}
-
-std::size_t TGIFSubImage::WrittenSize() {
-  PreparedData data;
-  return WrittenSize(data);
 }
 
 std::size_t TGIFSubImage::WrittenSize(PreparedData& data) {

@@ -24,10 +24,6 @@ using gif::TGIFGraphicControlExtension;
 
 namespace {
 
-int SettingsInt(const char* name, int defaultValue) {
-  return ReadSettingInt(QString::fromLatin1(sections::kSettings), QString::fromLatin1(name), defaultValue);
-}
-
 // Says why a frame (numbered from 1, 0 for none) cannot take the transparent colour.
 bool RefuseWithoutRoom(int frame) {
   if (frame == 0) return false;
@@ -63,16 +59,6 @@ std::unique_ptr<TGIFSubImage> TFrameCommands::MakeNewFrame(TGIFImage& image, con
   return frame;
 }
 
-int TFrameCommands::InsertFrameIntoImage(TGIFImage& image, const Bitmap& bitmap, int position) {
-  const std::optional<bool> reduce = AskPaletteDefaults(image, bitmap);
-  if (!reduce) return -1;
-  EditorView()->StatusText(2, Tr(frame_texts::kInsertingFrame));
-  std::unique_ptr<TGIFSubImage> frame = MakeNewFrame(image, bitmap);
-  const int index = frame ? PlaceNewFrame(image, std::move(frame), position, *reduce, Settings().DefaultDelay) : -1;
-  EditorView()->StatusText(2, QString());
-  return index;
-}
-
 std::optional<int> TFrameCommands::AskOversizeMode(const Bitmap& bitmap) {
   TGIFImage& image = *SharedImage();
   if (image.Images().GetCount() == 0) return -1;
@@ -81,14 +67,6 @@ std::optional<int> TFrameCommands::AskOversizeMode(const Bitmap& bitmap) {
   const std::optional<bool> trim = EditDialogs()->AskOversize();
   if (!trim) return std::nullopt;
   return *trim ? 1 : 0;
-}
-
-int TFrameCommands::CheckOversize(Bitmap& bitmap) {
-  const std::optional<int> mode = AskOversizeMode(bitmap);
-  if (!mode) return 2;
-  if (*mode < 0) return 0;
-  FitImageAndBitmap(*SharedImage(), bitmap, *mode);
-  return SettingsInt("ClipDefault", 0) != 0 ? 0 : 1;
 }
 
 int TFrameCommands::InsertBitmapFrame(const Bitmap& bitmap, int position, const QString& caption,

@@ -37,9 +37,6 @@ public:
   ~TFrameCommands() override;
 
   // Adding frames.
-  int InsertFrameIntoImage(TGIFImage& image, const gif::Bitmap& bitmap, int position);
-  // 0 nothing to do, 1 trimmed or fitted, 2 cancelled.
-  int CheckOversize(gif::Bitmap& bitmap);
   // Every picture that becomes a frame of the active animation comes in here (Add Frame, paste,
   // drops, opened image files, thumbnails): the questions first, then the undo entry, then the
   // change. A new document is made when none is open. The new frame's index, -1 when refused or

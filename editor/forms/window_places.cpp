@@ -152,10 +152,9 @@ void PlaceFrame(QWidget& window, const QRect& wantedFrame) {
   }
 }
 
-bool BeingPlaced(const QWidget& window) { return beingPlaced == &window; }
-
 bool ResizedByProgram(QWidget& window, const QSize& oldSize, const QSize& size) {
-  if (BeingPlaced(window)) return true;
+  // Sent while PlaceFrame resizes or moves the window.
+  if (beingPlaced == &window) return true;
   const auto near = [](const QSize& a, const QSize& b) {
     return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
   };

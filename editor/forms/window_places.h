@@ -24,9 +24,6 @@ QRect ClientPlace(const QRect& wantedFrame, const QMargins& frame, const QRect& 
 
 // Puts the window's frame at wantedFrame, kept on the screens.
 void PlaceFrame(QWidget& window, const QRect& wantedFrame);
-// True while PlaceFrame resizes or moves the window: the events it sends are the program's own,
-// not the user's.
-bool BeingPlaced(const QWidget& window);
 // True when a resize from oldSize to size is the program's own or the window manager's answer to
 // it, not the user's: sent while PlaceFrame places the window, landing within a pixel of the size
 // PlaceFrame last asked for (a window manager at a fractional scale rounds what it is asked), or

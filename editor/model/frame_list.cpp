@@ -16,14 +16,6 @@ namespace movinta::editor {
 using gif::Bitmap;
 using gif::TGIFGraphicControlExtension;
 
-namespace {
-
-int SettingsInt(const char* name, int defaultValue) {
-  return ReadSettingInt(QString::fromLatin1(sections::kSettings), QString::fromLatin1(name), defaultValue);
-}
-
-}  // namespace
-
 // ---- adding frames
 
 // Makes the pixels holding index the frame's transparent ones; nothing when none holds it.

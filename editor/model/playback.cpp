@@ -17,8 +17,6 @@ TPlayback::~TPlayback() {
   ReleaseCopy();
 }
 
-int TPlayback::ActiveFrame() const { return playing_ ? lastFrame_ : -1; }
-
 QString TPlayback::FrameStatus() const {
   TMDIChild* document = commands_.Active();
   if (!document) return QString();

@@ -52,8 +52,6 @@ public:
   void Stop(bool release);
   bool Playing() const { return playing_; }
   const gif::Bitmap& Canvas() const { return canvas_; }
-  // The frame being played, -1 when none.
-  int ActiveFrame() const;
 
 private:
   void Progress(gif::TGIFPainter& painter);

@@ -25,6 +25,10 @@ QString ToolbarSection(int tag) {
   return S(sections::kToolbars) + S(names[tag]);
 }
 
+int SettingsInt(const char* name, int defaultValue) {
+  return ReadSettingInt(S(sections::kSettings), S(name), defaultValue);
+}
+
 int ControlBarRowSize(bool flat) { return flat ? 26 : 28; }
 
 MainWindowSettings LoadSettings(SettingsStore& store, const MainWindowSettings& current,

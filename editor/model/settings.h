@@ -37,6 +37,10 @@ inline constexpr const char* kFormInspector = "FormPos\\Inspector";
 inline constexpr const char* kFormOpenDialog = "FormPos\\OpenDialog";
 }  // namespace sections
 
+// An integer of the Settings section, read from the store on each call: the options dialog and
+// the questions' "do not ask again" write there while the program runs.
+int SettingsInt(const char* name, int defaultValue);
+
 // Placement of one toolbar; its section follows its tag (0 "\Standard", 1 "\Frame", 2 "\Animation").
 struct ToolbarPlacement {
   int Left = 0;

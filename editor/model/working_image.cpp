@@ -748,15 +748,6 @@ void CropBitmap(gif::Bitmap& bitmap, int width, int height) {
   bitmap = CroppedBitmap(bitmap, width, height);
 }
 
-void FitImageAndBitmap(TGIFImage& image, gif::Bitmap& bitmap, int mode) {
-  if (image.Images().GetCount() == 0) return;
-  if (mode == 1) {
-    CropBitmap(bitmap, image.GetWidth(), image.GetHeight());
-    return;
-  }
-  if (mode == 0) FitImageToBitmap(image, bitmap);
-}
-
 void FitImageToBitmap(TGIFImage& image, const gif::Bitmap& bitmap) {
   if (image.Images().GetCount() == 0) return;
   const int bw = bitmap.Width();

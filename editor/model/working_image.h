@@ -146,10 +146,8 @@ void RemapFrame(TGIFSubImage& frame, const IndexMap& map);
 // a colour the frame shows.
 bool MapLocalToGlobal(TGIFSubImage& frame, IndexMap& map);
 
-// Mode 0: frames reaching beyond the bitmap are cut to it (their pixels, extensions and tables are
-// kept), then the image takes the bitmap's size (FitImageToBitmap). Mode 1: the bitmap is cropped
-// to the image.
-void FitImageAndBitmap(TGIFImage& image, gif::Bitmap& bitmap, int mode);
+// Frames reaching beyond the bitmap are cut to it (their pixels, extensions and tables are kept),
+// then the image takes the bitmap's size.
 void FitImageToBitmap(TGIFImage& image, const gif::Bitmap& bitmap);
 // The top-left width x height of the bitmap, in place.
 void CropBitmap(gif::Bitmap& bitmap, int width, int height);

@@ -4,7 +4,7 @@
 #include "automation/wiring/editor_automation.h"
 #include "editor/model/working_image.h"
 #include "editor/qt_services.h"
-#include "editor/widget_helpers.h"
+#include "editor/forms/window_places.h"
 #include "tests/editor_app/app_fixture.h"
 
 #include <QAbstractButton>

@@ -150,16 +150,17 @@ TEST(ParallelLoad, WarningsKeepFileOrderAcrossFramesDecodedElsewhere) {
 }
 
 TEST(ParallelLoad, GivesTheSameFramesWarningsAndErrorsAsOneThread) {
-  std::vector<fs::path> files = GifsIn(fs::path(MOVINTA_SHARED_DIR) / "testdata" / "gif-suite");
-  for (const char* folder : {"fuzz/gif/regressions", "fuzz/gif/edit-regressions"})
-    for (const fs::path& p : GifsIn(fs::path(MOVINTA_SOURCE_DIR) / folder)) files.push_back(p);
-  int loaded = 0;
-  for (const fs::path& path : files) {
+  int suiteLoaded = 0;
+  for (const fs::path& path : GifsIn(fs::path(MOVINTA_SHARED_DIR) / "testdata" / "gif-suite")) {
     if (path.extension() != ".gif" && path.parent_path().filename() == "gif-suite") continue;
     ExpectSameLoads(ReadAll(path), path.filename().string());
-    ++loaded;
+    ++suiteLoaded;
   }
-  if (loaded == 0) GTEST_SKIP() << "no conformance suite beside the checkout";
+  for (const char* folder : {"fuzz/gif/regressions", "fuzz/gif/edit-regressions"})
+    for (const fs::path& path : GifsIn(fs::path(MOVINTA_SOURCE_DIR) / folder))
+      ExpectSameLoads(ReadAll(path), path.filename().string());
+  // The fuzzers' findings come with the checkout; only the suite lies beside it.
+  if (suiteLoaded == 0) GTEST_SKIP() << "no conformance suite beside the checkout";
 }
 
 TEST(ParallelLoad, PeersAnimationsLoadTheSameWholeAndCutAnywhere) {
