@@ -2,9 +2,9 @@
 // thumbnails' records and pictures, the browser's pop-up menu (insert, open, copy, edit with the
 // default program, properties), browsing, refreshing and clearing, showing and hiding the browser,
 // and the favourite folders. The main window owns one and puts its actions into its menus; the
-// browser window draws what it holds. Both the window and the main window reach it through the
-// small interfaces below, which tests replace. The pictures the browser inserts or opens are read by
-// the open commands (editor/commands/open_commands.h).
+// browser window draws what it holds, the two seeing each other through editor/thumb_view.h. The
+// main window's parts come in through the Host below; tests replace either. The pictures the
+// browser inserts or opens are read by the open commands (editor/commands/open_commands.h).
 #pragma once
 
 #include "editor/thumb_view.h"
