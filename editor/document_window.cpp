@@ -2,8 +2,7 @@
 
 #include "editor/frame_strip.h"
 #include "editor/forms/guarded.h"
-#include "editor/commands/image_browser_commands.h"
-#include "editor/main_window.h"
+#include "editor/model/frame_editing.h"
 #include "editor/model/playback.h"
 #include "editor/model/settings.h"
 #include "editor/model/string_tables.h"
@@ -149,8 +148,8 @@ void FrameView::mouseMoveEvent(QMouseEvent* event) {
   drag->exec(Qt::CopyAction);
 }
 
-TMDIChildWindow::TMDIChildWindow(TfrmMain& main, TMDIChild* document, QWidget* parent)
-    : QWidget(parent), main_(main), document_(document) {
+TMDIChildWindow::TMDIChildWindow(IDocumentWindowHost& host, TMDIChild* document, QWidget* parent)
+    : QWidget(parent), host_(host), document_(document) {
   // A document opened (again) whose frames cannot be shown says so, whatever was told before.
   ReasonsTold().clear();
   auto* layout = new QVBoxLayout(this);
@@ -163,8 +162,8 @@ TMDIChildWindow::TMDIChildWindow(TfrmMain& main, TMDIChild* document, QWidget* p
   sbox_->setWidget(pb_);
   // The frame shown, dragged onto the strip or another document; nothing while it plays.
   pb_->DragData = [this]() -> QMimeData* {
-    TFrameCommands& commands = main_.FrameCommands();
-    if (!document_ || commands.Playing() || commands.Active() != document_ || pb_->Picture().isNull()) return nullptr;
+    const TFrameEditing& editing = host_.FrameEditing();
+    if (!document_ || editing.Playing() || editing.Active() != document_ || pb_->Picture().isNull()) return nullptr;
     return NewDocumentFrameDrag(document_->FileName, document_->CurrentFrame, pb_->Picture());
   };
   layout->addWidget(sbox_, 1);
@@ -231,25 +230,25 @@ void TMDIChildWindow::UpdateState() {
 
 bool TMDIChildWindow::AcceptsFrameDrop(const QMimeData* data) const {
   if (!document_ || !data) return false;
-  TFrameCommands& commands = main_.FrameCommands();
+  const TFrameEditing& editing = host_.FrameEditing();
   // From the strip, or from the picture of the document the strip shows.
-  if (!data->hasFormat(QString::fromLatin1(kFrameStripMimeType)) && !HoldsShownFrame(data, commands)) return false;
-  return commands.Active() && commands.Active() != document_ && !commands.Playing();
+  if (!data->hasFormat(QString::fromLatin1(kFrameStripMimeType)) && !HoldsShownFrame(data, editing)) return false;
+  return editing.Active() && editing.Active() != document_ && !editing.Playing();
 }
 
 bool TMDIChildWindow::DropFrame(const QMimeData* data) {
   if (!AcceptsFrameDrop(data)) return false;
   TMDIChild* target = document_;
-  if (main_.FrameCommands().DropFrameOnDocument(target) < 0) return false;
+  if (!host_.DropShownFrameOn(target)) return false;
   // The switch is made by now; raising the window only shows it.
-  if (QMdiSubWindow* sub = main_.SubWindowFor(target))
+  if (QMdiSubWindow* sub = host_.SubWindowFor(target))
     if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
   return true;
 }
 
 bool TMDIChildWindow::AcceptsThumbnailDrop(const QMimeData* data) const {
   return document_ && data && data->hasFormat(QString::fromLatin1(kThumbnailMimeType)) &&
-         !main_.FrameCommands().Playing();
+         !host_.FrameEditing().Playing();
 }
 
 bool TMDIChildWindow::DropThumbnail(const QMimeData* data) {
@@ -257,14 +256,13 @@ bool TMDIChildWindow::DropThumbnail(const QMimeData* data) {
   const QString path = QString::fromUtf8(data->data(QString::fromLatin1(kThumbnailMimeType)));
   // The picture joins this animation, so it becomes the active one first.
   TMDIChild* target = document_;
-  if (main_.Documents().Active() != target && !main_.Documents().Activate(target)) return false;
-  if (QMdiSubWindow* sub = main_.SubWindowFor(target))
+  TDocuments& documents = host_.FrameEditing().Documents();
+  if (documents.Active() != target && !documents.Activate(target)) return false;
+  if (QMdiSubWindow* sub = host_.SubWindowFor(target))
     if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
-  main_.SetOpenAsNew(false);
-  TImageBrowserCommands& browser = main_.ImageBrowser();
+  host_.SetOpenAsNew(false);
   BusyScope busy;
-  browser.DraggingThumb = false;
-  browser.InsertThumbFile(path);
+  host_.InsertDroppedThumbnail(path);
   return true;
 }
 
@@ -275,7 +273,7 @@ void TMDIChildWindow::dragEnterEvent(QDragEnterEvent* event) {
 void TMDIChildWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (AcceptsThumbnailDrop(event->mimeData())) {
     // A GIF dropped here may join this animation: the drop question decides.
-    main_.SetOpenAsNew(false);
+    host_.SetOpenAsNew(false);
     event->acceptProposedAction();
   } else if (AcceptsFrameDrop(event->mimeData())) {
     event->acceptProposedAction();
@@ -293,7 +291,7 @@ void TMDIChildWindow::dropEvent(QDropEvent* event) {
 
 void TMDIChildWindow::closeEvent(QCloseEvent* event) {
   // The model decides: a cancelled save question keeps the window.
-  if (document_ && !main_.CloseDocument(document_)) {
+  if (document_ && !host_.CloseDocument(document_)) {
     event->ignore();
     return;
   }

@@ -15,6 +15,7 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
+class QMdiSubWindow;
 class QMimeData;
 class QMouseEvent;
 class QScrollArea;
@@ -22,7 +23,27 @@ class QStatusBar;
 
 namespace movinta::editor {
 
-class TfrmMain;
+class TFrameEditing;
+
+// What a document's window asks of the main window, which implements it.
+class IDocumentWindowHost {
+public:
+  virtual ~IDocumentWindowHost() = default;
+  // The active animation as the frame commands edit it: the open documents, whether an animation
+  // plays, and the frame the strip shows.
+  virtual TFrameEditing& FrameEditing() = 0;
+  // The frame the strip shows inserted into target after its selection, target then active;
+  // false when it did not go in.
+  virtual bool DropShownFrameOn(TMDIChild* target) = 0;
+  // A thumbnail of the image browser, by its file's path, added to the active document.
+  virtual void InsertDroppedThumbnail(const QString& path) = 0;
+  // The document's window in the MDI area; null for none.
+  virtual QMdiSubWindow* SubWindowFor(const TMDIChild* document) const = 0;
+  // Whether a GIF dropped from now on starts an animation of its own (else the drop asks).
+  virtual void SetOpenAsNew(bool on) = 0;
+  // Asks the model to close the document; false when the user keeps it.
+  virtual bool CloseDocument(TMDIChild* document) = 0;
+};
 
 // Renders frame index of image at its own size; transparent pixels become clear. Raises
 // std::bad_alloc when the picture cannot be made.
@@ -76,7 +97,7 @@ private:
 class TMDIChildWindow : public QWidget {
   Q_OBJECT
 public:
-  TMDIChildWindow(TfrmMain& main, TMDIChild* document, QWidget* parent = nullptr);
+  TMDIChildWindow(IDocumentWindowHost& host, TMDIChild* document, QWidget* parent = nullptr);
 
   TMDIChild* Document() const { return document_; }
   // The document is gone: the window holds no pointer to it any more.
@@ -105,7 +126,7 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  TfrmMain& main_;
+  IDocumentWindowHost& host_;
   TMDIChild* document_;
   QScrollArea* sbox_;
   FrameView* pb_;

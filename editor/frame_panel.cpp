@@ -7,6 +7,7 @@
 #include "editor/property_panel.h"
 
 #include <QComboBox>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -26,7 +27,14 @@ TFramePanel::TFramePanel(TFrameCommands& commands, int frameSize) {
   strip_->SetFrameSize(frameSize);
   layout->addWidget(tabs_);
   layout->addWidget(strip_);
+  strip_->FramesDragged = [&commands](int target) { commands.DragFramesTo(target); };
+  strip_->PictureDropped = [&commands](const gif::Bitmap& picture, int target) {
+    commands.DropBitmapAt(picture, target);
+  };
+  tabs_->MakeTransparent = [&commands](const PickedColor& start) { return commands.MakeAnimationTransparent(start); };
 }
+
+TFramePanel::~TFramePanel() = default;
 
 void TFramePanel::FrameCountChanged(int count) {
   // Empty frames lie behind the others and get no cell.
@@ -57,6 +65,24 @@ bool TFramePanel::Loaded(const TMDIChild* document) {
     selected_ = columns_ > 0 ? current : 0;
   }
   return columns_ > 0;
+}
+
+void TFramePanel::SelectAllFrames() {
+  if (strip_) strip_->SelectAll();
+}
+
+int TFramePanel::FrameSize() const { return strip_ ? strip_->FrameSize() : 0; }
+
+void TFramePanel::SetFrameSize(int size) {
+  if (strip_) strip_->SetFrameSize(size);
+}
+
+bool TFramePanel::PlayForever() const { return !tabs_ || tabs_->optLoopInfinite->isChecked(); }
+
+int TFramePanel::LoopTimes() const { return tabs_ ? tabs_->txtLoop->value() : 1; }
+
+void TFramePanel::ShowLoopSetting() {
+  if (tabs_) tabs_->SetLoopControls(-1);
 }
 
 void TFramePanel::Reset() {

@@ -1,6 +1,11 @@
-// The panel below the documents: the property tabs above the frame strip, both over the frame
-// commands, and which of the active animation's frames is selected and how many the strip shows.
+// The panel below the documents: the property tabs above the frame strip, both built here over the
+// frame commands, which of the active animation's frames is selected and how many the strip shows,
+// and the panel as the frame actions use it.
 #pragma once
+
+#include "editor/commands/frame_actions.h"
+#include "editor/frame_strip.h"
+#include "editor/property_panel.h"
 
 #include <QPointer>
 
@@ -8,15 +13,14 @@ class QWidget;
 
 namespace movinta::editor {
 
-class TFrameCommands;
-class TFrameStrip;
 class TMDIChild;
-class TPropertyPanel;
 
-class TFramePanel {
+class TFramePanel : public IFramePanel {
 public:
   // Builds the panel over the commands, its cells frameSize wide; whoever places Widget() owns it.
+  // The strip's drops and drags and the panel's Select button run the commands.
   TFramePanel(TFrameCommands& commands, int frameSize);
+  ~TFramePanel() override;
 
   QWidget* Widget() const { return bottom_; }
   TFrameStrip* Strip() const { return strip_; }
@@ -37,6 +41,14 @@ public:
   bool Loaded(const TMDIChild* document);
   // No document: the tabs are off and empty, and the strip has no cells.
   void Reset();
+
+  // IFramePanel
+  void SelectAllFrames() override;
+  int FrameSize() const override;
+  void SetFrameSize(int size) override;
+  bool PlayForever() const override;
+  int LoopTimes() const override;
+  void ShowLoopSetting() override;
 
 private:
   QPointer<QWidget> bottom_;

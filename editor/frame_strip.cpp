@@ -54,15 +54,15 @@ QMimeData* NewDocumentFrameDrag(const QString& fileName, int index, const QImage
   return data;
 }
 
-bool HoldsShownFrame(const QMimeData* data, const TFrameCommands& commands) {
-  if (!data || !data->hasFormat(QString::fromLatin1(kDocumentFrameMimeType)) || !commands.Active()) return false;
+bool HoldsShownFrame(const QMimeData* data, const TFrameEditing& editing) {
+  if (!data || !data->hasFormat(QString::fromLatin1(kDocumentFrameMimeType)) || !editing.Active()) return false;
   const QByteArray bytes = data->data(QString::fromLatin1(kDocumentFrameMimeType));
   const qsizetype split = bytes.indexOf('\n');
   if (split < 0) return false;
   bool number = false;
   const int index = bytes.left(split).toInt(&number);
-  return number && index >= 0 && index == commands.SelectedFrame() &&
-         QString::fromUtf8(bytes.mid(split + 1)) == commands.Active()->FileName;
+  return number && index >= 0 && index == editing.SelectedFrame() &&
+         QString::fromUtf8(bytes.mid(split + 1)) == editing.Active()->FileName;
 }
 
 const QImage& TFrameStrip::DelayGlyph() {
@@ -77,8 +77,8 @@ QSize TFrameStrip::PictureSize(int width, int height, int frameSize) {
   return {std::max(1, gif::MulDiv(width, frameSize, height)), frameSize};
 }
 
-TFrameStrip::TFrameStrip(TFrameCommands& commands, QWidget* parent)
-    : QScrollArea(parent), commands_(commands), cells_(new FrameCells(*this)) {
+TFrameStrip::TFrameStrip(TFrameEditing& editing, QWidget* parent)
+    : QScrollArea(parent), editing_(editing), cells_(new FrameCells(*this)) {
   setObjectName(QStringLiteral("grdFrames"));
   setWidget(cells_);
   setWidgetResizable(false);
@@ -144,7 +144,7 @@ void TFrameStrip::RepaintCells() {
 }
 
 void TFrameStrip::CellPressed(int cell, Qt::KeyboardModifiers modifiers) {
-  if (!commands_.Active() || cell < 0) return;
+  if (!editing_.Active() || cell < 0) return;
   if ((modifiers & Qt::ControlModifier) && selected_ >= 0) {
     const int anchor = selected_;
     first_ = std::min(anchor, cell);
@@ -213,7 +213,7 @@ void FrameCells::paintEvent(QPaintEvent* event) {
   // Every visible cell, so that what is kept covers what a pump may have to show.
   const QRect area = visibleRegion().boundingRect().united(event->rect());
   kept_.Paint(*this, p, area, [this, &area](QPainter& cells) {
-    if (!strip_.commands_.Active()) return;
+    if (!strip_.editing_.Active()) return;
     const int first = std::max(0, area.left() / strip_.CellWidth());
     const int last = std::min(strip_.ColumnCount() - 1, area.right() / strip_.CellWidth());
     // Nothing may leave a paint event: a cell that fails is left as drawn, the others are drawn.
@@ -255,7 +255,7 @@ void FrameCells::DragMove(QDropEvent* event) {
   const bool ours = data->hasFormat(QString::fromLatin1(kFrameStripMimeType));
   // A document's picture comes only as the frame the active document shows.
   const bool picture = data->hasFormat(QString::fromLatin1(kDocumentFrameMimeType))
-                           ? HoldsShownFrame(data, strip_.commands_)
+                           ? HoldsShownFrame(data, strip_.editing_)
                            : data->hasImage();
   if ((ours || picture) && strip_.CellAt(event->position().toPoint()) >= 0) {
     event->acceptProposedAction();
@@ -267,7 +267,7 @@ void FrameCells::DragMove(QDropEvent* event) {
 void FrameCells::DropShownFrame(int target) {
   // The frame's own picture, copied before the insert changes the animation.
   TGIFImage& image = *SharedImage();
-  const int shown = strip_.commands_.SelectedFrame();
+  const int shown = strip_.editing_.SelectedFrame();
   if (shown < 0 || shown >= image.Images().GetCount()) return;
   TGIFSubImage& frame = *image.Images().GetFrame(shown);
   if (frame.IsEmpty()) return;
@@ -277,7 +277,7 @@ void FrameCells::DropShownFrame(int target) {
   } catch (const std::exception&) {
     return;
   }
-  strip_.commands_.DropBitmapAt(copy, target);
+  if (strip_.PictureDropped) strip_.PictureDropped(copy, target);
 }
 
 void FrameCells::dropEvent(QDropEvent* event) {
@@ -290,13 +290,13 @@ void FrameCells::dropEvent(QDropEvent* event) {
   const int target = strip_.CellAt(event->position().toPoint());
   if (target < 0) return;
   if (event->mimeData()->hasFormat(QString::fromLatin1(kFrameStripMimeType))) {
-    strip_.commands_.DragFramesTo(target);
+    if (strip_.FramesDragged) strip_.FramesDragged(target);
   } else if (event->mimeData()->hasFormat(QString::fromLatin1(kDocumentFrameMimeType))) {
-    if (!HoldsShownFrame(event->mimeData(), strip_.commands_)) return;
+    if (!HoldsShownFrame(event->mimeData(), strip_.editing_)) return;
     DropShownFrame(target);
   } else if (event->mimeData()->hasImage()) {
     const QImage image = qvariant_cast<QImage>(event->mimeData()->imageData());
-    strip_.commands_.DropBitmapAt(gif::qt::FromQImage(image), target);
+    if (strip_.PictureDropped) strip_.PictureDropped(gif::qt::FromQImage(image), target);
   }
   event->acceptProposedAction();
   strip_.RepaintCells();

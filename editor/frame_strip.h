@@ -3,7 +3,8 @@
 // (Ctrl+click); dragging a frame along the strip to move it, or onto a document window.
 #pragma once
 
-#include "editor/commands/frame_commands.h"
+#include "editor/model/frame_editing.h"
+#include "gif/color/bitmap.h"
 
 #include <QImage>
 #include <QPoint>
@@ -25,14 +26,14 @@ inline constexpr const char* kDocumentFrameMimeType = "application/x-movinta-doc
 // which other programs take.
 QMimeData* NewDocumentFrameDrag(const QString& fileName, int index, const QImage& picture);
 // True when data is a drag of the frame the active document shows.
-bool HoldsShownFrame(const QMimeData* data, const TFrameCommands& commands);
+bool HoldsShownFrame(const QMimeData* data, const TFrameEditing& editing);
 
 class FrameCells;
 
 class TFrameStrip : public QScrollArea {
   Q_OBJECT
 public:
-  explicit TFrameStrip(TFrameCommands& commands, QWidget* parent = nullptr);
+  explicit TFrameStrip(TFrameEditing& editing, QWidget* parent = nullptr);
 
   // High enough for a row of cells; it may be made lower, and then scrolls.
   QSize sizeHint() const override;
@@ -59,6 +60,11 @@ public:
 
   // A thumbnail of the image browser dropped on the strip, with its file's path.
   std::function<void(const QString& path)> ThumbnailDropped;
+  // The strip's own selection dragged onto the cell target.
+  std::function<void(int target)> FramesDragged;
+  // A picture (the frame the active document shows, or one from another program) dropped on the
+  // cell target.
+  std::function<void(const gif::Bitmap& picture, int target)> PictureDropped;
 
   // The picture size a frame of width x height gets in a cell.
   static QSize PictureSize(int width, int height, int frameSize);
@@ -75,7 +81,7 @@ private:
   friend class FrameCells;
   void CellPressed(int cell, Qt::KeyboardModifiers modifiers);
 
-  TFrameCommands& commands_;
+  TFrameEditing& editing_;
   FrameCells* cells_;
   int frameSize_ = 160;
   int columns_ = 0;

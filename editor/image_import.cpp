@@ -2,7 +2,7 @@
 
 #include "controls/xpress.h"
 #include "editor/model/files.h"
-#include "editor/commands/frame_commands.h"
+#include "editor/model/frame_list.h"
 #include "editor/model/settings.h"
 #include "editor/model/string_tables.h"
 #include "editor/model/text_helpers.h"

@@ -8,6 +8,7 @@
 #include "controls/shell/dialogs/ptfolderbrowsedlg.h"
 #include "editor/document_tabs.h"
 #include "editor/document_window.h"
+#include "editor/frame_strip.h"
 #include "editor/image_exporter.h"
 #include "editor/forms/guarded.h"
 #include "editor/forms/window_places.h"
@@ -17,6 +18,7 @@
 #include "editor/file_dialogs.h"
 #include "editor/forms/edit_dialogs_qt.h"
 #include "editor/options_dialog.h"
+#include "editor/property_panel.h"
 #include "editor/forms/palette_logic.h"
 #include "editor/forms/plugin_explorer.h"
 #include "editor/forms/prompts.h"
@@ -414,7 +416,7 @@ bool TfrmMain::Playing() const { return player_ && player_->Playback().Playing()
 bool TfrmMain::SaveAsEnabled() { return !Playing() && flashActions_.FileSaveAsFlashUpdate(); }
 
 void TfrmMain::UpdateFrameActions() {
-  if (frameCommands_ && grdFrames_ && frameActions_.EditCut) frameActions_.Update(*frameCommands_, *grdFrames_, Playing());
+  if (frameCommands_ && grdFrames_ && frameActions_.EditCut) frameActions_.Update(*frameCommands_, grdFrames_->SelectedFrame(), Playing());
 }
 
 void TfrmMain::TileChildren(int mode) { editor::TileChildren(*mdi_, mode); }
@@ -839,8 +841,7 @@ void TfrmMain::BuildFrameStrip() {
     BusyScope busy;
     // The strip holds the active animation's frames: a GIF may join them.
     SetOpenAsNew(false);
-    browser_->DraggingThumb = false;
-    browser_->InsertThumbFile(path);
+    InsertDroppedThumbnail(path);
   };
   connect(grdFrames_, &TFrameStrip::selectionChanged, this, Guarded([this] { UpdateFrameActions(); }));
   connect(tabFrames_, &TPropertyPanel::frameChosen, this, Guarded([this](int index) {
@@ -885,7 +886,7 @@ void TfrmMain::BuildFrameStrip() {
       return ChooseOpenFiles ? ChooseOpenFiles(filter, folder) : QStringList();
     };
     hooks.Import = this;
-    frameActions_.Build(this, edit, menuBar(), *frameCommands_, *grdFrames_, *tabFrames_, *player_, std::move(hooks));
+    frameActions_.Build(this, edit, menuBar(), *frameCommands_, *framePanel_, *player_, std::move(hooks));
     // After the strip has taken the size.
     if (frameActions_.FrameSizes)
       for (QAction* item : frameActions_.FrameSizes->actions())
@@ -917,6 +918,11 @@ void TfrmMain::BuildFrameStrip() {
   // Nothing to edit until a document is open.
   tabFrames_->SetControlsEnabled(false);
   UpdateFrameActions();
+}
+
+void TfrmMain::InsertDroppedThumbnail(const QString& path) {
+  browser_->DraggingThumb = false;
+  browser_->InsertThumbFile(path);
 }
 
 void TfrmMain::DocumentAdded(TMDIChild* document) {

@@ -13,6 +13,7 @@
 #include "editor/commands/open_commands.h"
 #include "editor/commands/options_and_wizard_commands.h"
 #include "editor/commands/save_commands.h"
+#include "editor/document_window.h"
 #include "editor/document_windows.h"
 #include "editor/forms/frame_inspector.h"
 #include "editor/frame_panel.h"
@@ -71,7 +72,11 @@ struct MainWindowOptions {
   QString ResourceLibrary = QString::fromLatin1(kResourceLibrary);
 };
 
-class TfrmMain : public QMainWindow, public IEditorView, public IImportHost, public forms::IInspectorHost {
+class TfrmMain : public QMainWindow,
+                 public IEditorView,
+                 public IImportHost,
+                 public IDocumentWindowHost,
+                 public forms::IInspectorHost {
   Q_OBJECT
   // First, for the action members below name its actions.
   TMainActions actions_;
@@ -86,9 +91,11 @@ public:
   TAviCommands& AviCommands() { return *aviCommands_; }
   QMdiArea* MdiArea() const { return mdi_; }
   TMDIChildWindow* WindowFor(const TMDIChild* document) const { return documentWindows_->WindowFor(document); }
-  QMdiSubWindow* SubWindowFor(const TMDIChild* document) const { return documentWindows_->SubWindowFor(document); }
+  QMdiSubWindow* SubWindowFor(const TMDIChild* document) const override {
+    return documentWindows_->SubWindowFor(document);
+  }
   // Asks the model to close the document; false when the user keeps it.
-  bool CloseDocument(TMDIChild* document) { return documentWindows_->Close(document); }
+  bool CloseDocument(TMDIChild* document) override { return documentWindows_->Close(document); }
   // Opens a GIF as a document, or brings it to the front when it is open; the document or null.
   TMDIChild* OpenFile(const QString& fileName) { return openCommands_->OpenFile(fileName); }
 
@@ -285,9 +292,14 @@ public:
   int InsertPosition() const override;
   bool HasDocument() const override { return documents_.Active() != nullptr; }
   bool OpenAsNew() const override { return openAsNew_; }
-  void SetOpenAsNew(bool on) { openAsNew_ = on; }
+  void SetOpenAsNew(bool on) override { openAsNew_ = on; }
   void BringActiveDocumentToFront() override;
   void ActiveDocumentChanged() override;
+
+  // IDocumentWindowHost
+  TFrameEditing& FrameEditing() override { return *frameCommands_; }
+  bool DropShownFrameOn(TMDIChild* target) override { return frameCommands_->DropFrameOnDocument(target) >= 0; }
+  void InsertDroppedThumbnail(const QString& path) override;
 
   // forms::IInspectorHost
   TMDIChild* ActiveDocument() const override { return documents_.Active(); }

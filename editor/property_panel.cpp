@@ -17,7 +17,7 @@
 
 namespace movinta::editor {
 
-TPropertyPanel::TPropertyPanel(TFrameCommands& commands, QWidget* parent) : QTabWidget(parent), commands_(commands) {
+TPropertyPanel::TPropertyPanel(TFrameEditing& editing, QWidget* parent) : QTabWidget(parent), editing_(editing) {
   setObjectName(QStringLiteral("tabFrames"));
   pnlFrame_ = new QWidget;
   pnlFrame_->setObjectName(QStringLiteral("pnlFrame"));
@@ -72,9 +72,9 @@ TPropertyPanel::TPropertyPanel(TFrameCommands& commands, QWidget* parent) : QTab
 
   timerInput_.setSingleShot(true);
   timerInput_.setInterval(150);
-  connect(&timerInput_, &QTimer::timeout, this, Guarded([this] { commands_.ApplyPendingInput(); }));
-  // The commands may outlive the panel while a window closes.
-  commands_.PendingTimer = [panel = QPointer<TPropertyPanel>(this)](bool on) {
+  connect(&timerInput_, &QTimer::timeout, this, Guarded([this] { editing_.ApplyPendingInput(); }));
+  // The model may outlive the panel while a window closes.
+  editing_.PendingTimer = [panel = QPointer<TPropertyPanel>(this)](bool on) {
     if (!panel) return;
     if (on)
       panel->timerInput_.start();
@@ -84,9 +84,9 @@ TPropertyPanel::TPropertyPanel(TFrameCommands& commands, QWidget* parent) : QTab
 
   for (QSpinBox* typed : {txtDelay, txtLoop}) typed->installEventFilter(this);
   connect(txtDelay, &QSpinBox::valueChanged, this, Guarded([this](int value) {
-    if (!quiet_) commands_.TypeDelay(value);
+    if (!quiet_) editing_.TypeDelay(value);
   }));
-  connect(cbDisposal, &QComboBox::activated, this, Guarded([this](int index) { commands_.ApplyDisposalToSelection(index); }));
+  connect(cbDisposal, &QComboBox::activated, this, Guarded([this](int index) { editing_.ApplyDisposalToSelection(index); }));
   connect(txtLoop, &QSpinBox::valueChanged, this, Guarded([this](int value) { LoopTyped(value); }));
   connect(optLoopInfinite, &QRadioButton::clicked, this, Guarded([this] { LoopRadioClicked(); }));
   connect(optLoopTimes, &QRadioButton::clicked, this, Guarded([this] { LoopRadioClicked(); }));
@@ -103,7 +103,7 @@ bool TPropertyPanel::eventFilter(QObject* watched, QEvent* event) {
   // that change, as the toolbar's Undo does, instead of the field taking back its own text and so
   // typing the old value anew. While the value still waits, the field's own undo is the one meant.
   if (event->type() == QEvent::ShortcutOverride && (watched == txtDelay || watched == txtLoop) &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && !commands_.InputPending()) {
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && !editing_.InputPending()) {
     event->ignore();
     return true;
   }
@@ -120,8 +120,8 @@ void TPropertyPanel::SetQuietly(QSpinBox* edit, int value) {
 }
 
 void TPropertyPanel::LoopRadioClicked() {
-  commands_.ApplyPendingInput();
-  commands_.ApplyLoopChange(optLoopInfinite->isChecked(), txtLoop->value());
+  editing_.ApplyPendingInput();
+  editing_.ApplyLoopChange(optLoopInfinite->isChecked(), txtLoop->value());
 }
 
 void TPropertyPanel::LoopTyped(int value) {
@@ -134,7 +134,7 @@ void TPropertyPanel::LoopTyped(int value) {
     return;
   }
   if (!optLoopTimes->isChecked()) optLoopTimes->setChecked(true);
-  commands_.TypeLoop(false, value);
+  editing_.TypeLoop(false, value);
 }
 
 void TPropertyPanel::ShowTransColor(gif::TColor color, int index) {
@@ -146,13 +146,14 @@ void TPropertyPanel::ShowTransColor(gif::TColor color, int index) {
 }
 
 void TPropertyPanel::TransColorClicked() {
-  if (std::optional<PickedColor> picked = commands_.MakeAnimationTransparent({transColor_, transIndex_}))
+  if (!MakeTransparent) return;
+  if (std::optional<PickedColor> picked = MakeTransparent({transColor_, transIndex_}))
     ShowTransColor(picked->Color, picked->Index);
 }
 
 void TPropertyPanel::SetLoopControls(int count) {
-  commands_.SetLoopControls(count);
-  const int loop = commands_.LoopCount();
+  editing_.SetLoopControls(count);
+  const int loop = editing_.LoopCount();
   const QSignalBlocker a(optLoopInfinite), b(optLoopTimes);
   if (loop != 0) {
     optLoopTimes->setChecked(true);

@@ -4,10 +4,14 @@
 // when any other command, save, switch or close comes first.
 #pragma once
 
-#include "editor/commands/frame_commands.h"
+#include "editor/model/edit_dialogs.h"
+#include "editor/model/frame_editing.h"
 
 #include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -20,7 +24,7 @@ namespace movinta::editor {
 class TPropertyPanel : public QTabWidget {
   Q_OBJECT
 public:
-  explicit TPropertyPanel(TFrameCommands& commands, QWidget* parent = nullptr);
+  explicit TPropertyPanel(TFrameEditing& editing, QWidget* parent = nullptr);
   ~TPropertyPanel() override;
 
   // Shows frame index of the working image (UpdateFrameProperties).
@@ -38,6 +42,10 @@ public:
   QFrame* shpTransColor = nullptr;
   QPushButton* btnTransColor = nullptr;
 
+  // Select: makes the animation transparent in a colour the user picks, starting from the one
+  // shown; the colour chosen, nothing when cancelled or refused.
+  std::function<std::optional<PickedColor>(const PickedColor& start)> MakeTransparent;
+
 signals:
   // The frame combo chose a frame (-1: "Select All").
   void frameChosen(int index);
@@ -52,7 +60,7 @@ private:
   void TransColorClicked();
   void ShowTransColor(gif::TColor color, int index);
 
-  TFrameCommands& commands_;
+  TFrameEditing& editing_;
   QWidget* pnlFrame_ = nullptr;
   QWidget* pnlAnimation_ = nullptr;
   QTimer timerInput_;

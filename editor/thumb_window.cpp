@@ -3,6 +3,7 @@
 #include "controls/shell/widgets/ptshelltree.h"
 #include "editor/forms/guarded.h"
 #include "editor/forms/window_places.h"
+#include "editor/frame_strip.h"
 #include "editor/help_commands.h"
 #include "editor/widget_helpers.h"
 #include "platform/program_folders/program_folders.h"
@@ -128,11 +129,11 @@ void TThumbGrid::mousePressEvent(QMouseEvent* event) {
   window_.grdThumbsMouseDown(event->button(), p);
   if (event->button() == Qt::LeftButton) {
     pressAt_ = p;
-    TImageBrowserCommands* c = window_.Commands();
+    IThumbCommands* c = window_.Commands();
     const int cell = CellAt(p);
     dragArmed_ = c && cell >= 0 && cell < c->ThumbCount();
   } else if (event->button() == Qt::RightButton) {
-    if (TImageBrowserCommands* c = window_.Commands(); c && c->popThumbs) c->popThumbs->popup(event->globalPosition().toPoint());
+    if (IThumbCommands* c = window_.Commands()) c->PopupThumbMenu(event->globalPosition().toPoint());
   }
 }
 
@@ -140,7 +141,7 @@ void TThumbGrid::mouseMoveEvent(QMouseEvent* event) {
   if (!dragArmed_ || !(event->buttons() & Qt::LeftButton)) return;
   if ((event->position().toPoint() - pressAt_).manhattanLength() < kDragDistance) return;
   dragArmed_ = false;
-  TImageBrowserCommands* c = window_.Commands();
+  IThumbCommands* c = window_.Commands();
   const QString path = c ? c->PathOf(CellAt(pressAt_)) : QString();
   if (!path.isEmpty() && window_.StartDrag) window_.StartDrag(path);
 }
@@ -152,7 +153,7 @@ void TThumbGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TThumbGrid::keyPressEvent(QKeyEvent* event) {
-  TImageBrowserCommands* c = window_.Commands();
+  IThumbCommands* c = window_.Commands();
   const int count = c ? c->ThumbCount() : 0;
   int target = selected_ < 0 ? 0 : selected_;
   switch (event->key()) {
@@ -174,9 +175,9 @@ void TThumbGrid::keyPressEvent(QKeyEvent* event) {
 
 // ---- the window
 
-TfrmThumbWin::TfrmThumbWin(QWidget* parent, TImageBrowserCommands* commands)
+TfrmThumbWin::TfrmThumbWin(QWidget* parent, IThumbCommands* commands)
     : QWidget(parent, Qt::Tool), commands_(commands) {
-  if (!commands_ && parent) commands_ = parent->findChild<TImageBrowserCommands*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!commands_ && parent) commands_ = parent->findChild<IThumbCommands*>(QString(), Qt::FindDirectChildrenOnly);
   setObjectName(QStringLiteral("frmThumbWin"));
   setWindowTitle(QStringLiteral("Image Browser"));
   InstallDialogHelp(*this, help_contexts::kImageBrowser);
@@ -237,7 +238,7 @@ TfrmThumbWin::TfrmThumbWin(QWidget* parent, TImageBrowserCommands* commands)
 
   if (commands_) {
     commands_->SetView(this);
-    connect(commands_, &TImageBrowserCommands::explorerRequested, this, Guarded([this](bool on) {
+    connect(commands_, &IThumbCommands::explorerRequested, this, Guarded([this](bool on) {
       if (on != ExplorerVisible()) btnTVCloseClick();
     }));
   }
@@ -398,7 +399,7 @@ void TfrmThumbWin::btnTVCloseClick() {
 
 void TfrmThumbWin::grdThumbsSelectCell(int index) {
   grdThumbs->SetSelected(index);
-  if (commands_ && commands_->host.Status) commands_->host.Status(commands_->ThumbStatusText(index));
+  if (commands_) commands_->ThumbSelected(index);
 }
 
 void TfrmThumbWin::grdThumbsMouseDown(Qt::MouseButton button, const QPoint& point) {
@@ -411,7 +412,7 @@ void TfrmThumbWin::grdThumbsMouseDown(Qt::MouseButton button, const QPoint& poin
 }
 
 void TfrmThumbWin::grdThumbsDblClick() {
-  if (commands_ && commands_->ThumbCount() > 0) commands_->mniThumbOpen->trigger();
+  if (commands_ && commands_->ThumbCount() > 0) commands_->OpenSelectedThumb();
 }
 
 void TfrmThumbWin::grdThumbsDrawCell(QPainter& painter, int index, const QRect& rect) {

@@ -3,8 +3,8 @@
 // this window draws them, shows the selection in the status bar, starts drags and opens pictures.
 #pragma once
 
-#include "editor/commands/image_browser_commands.h"
 #include "editor/model/registry.h"
+#include "editor/thumb_view.h"
 
 #include <QAbstractScrollArea>
 #include <QPoint>
@@ -68,10 +68,10 @@ class TfrmThumbWin : public QWidget, public IThumbView {
   Q_OBJECT
 public:
   // Without commands the window takes those of its parent (the main window) when it has them.
-  explicit TfrmThumbWin(QWidget* parent = nullptr, TImageBrowserCommands* commands = nullptr);
+  explicit TfrmThumbWin(QWidget* parent = nullptr, IThumbCommands* commands = nullptr);
   ~TfrmThumbWin() override;
 
-  TImageBrowserCommands* Commands() const { return commands_; }
+  IThumbCommands* Commands() const { return commands_; }
 
   // The folder tree beside the thumbnails.
   bool ExplorerVisible() const;
@@ -136,7 +136,7 @@ private:
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  QPointer<TImageBrowserCommands> commands_;
+  QPointer<IThumbCommands> commands_;
   // The tree's width until the splitter first has its own size, which it cannot share out before.
   int explorerWidth_ = 161;
   bool splitterSized_ = false;

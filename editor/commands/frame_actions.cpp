@@ -18,8 +18,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QStringList>
 #include <QTabBar>
 #include <QToolBar>
@@ -66,15 +64,6 @@ std::uint8_t AddFrameTypeCode(const QString& file) {
 }
 }  // namespace
 
-const char* const kImageFilesFilter =
-    "Image Files|*.gif;*.jpg;*.jpeg;*.bmp;*.jif;*.dcx;*.ico;*.pbm;*.pcx;*.ljp;*.pgm;*.pic;*.png;*.ppm;*.rle;"
-    "*.tga;*.tif;*.tiff;*.wmf;*.wpg|GIF Images (*.gif)|*.gif|JPEG Images (*.jpg;*.jpeg;*.jif)|*.jpg;*.jpeg;*.jif|"
-    "Bitmap Images (*.bmp;*.rle)|*.bmp;*.rle|DCX Images (*.dcx)|*.dcx|Icons (*.ico)|*.ico|"
-    "Portable Bitmaps (*.pbm)|*.pbm|PCX Images (*.pcx)|*.pcx|Lossless JPEG Images (*.ljp)|*.ljp|"
-    "Portable Graymaps (*.pgm)|*.pgm|PIC Images (*.pic)|*.pic|PNG Images (*.png)|*.png|"
-    "Portable Pixmaps (*.ppm)|*.ppm|Targa Images (*.tga)|*.tga|TIFF Images (*.tif;*.tiff)|*.tif;*.tiff|"
-    "Windows Metafiles (*.wmf)|*.wmf|WordPerfect Graphics (*.wpg)|*.wpg|All Files (*.*)|*.*";
-
 void QtFrameClipboard::SetDataSet(const std::vector<std::pair<QString, QByteArray>>& formats) {
   auto* mime = new QMimeData;
   for (const auto& [type, data] : formats) mime->setData(type, data);
@@ -113,9 +102,8 @@ void TAnimationPlayer::CanvasChanged() {
   if (picture_) picture_->update();
 }
 
-void TFrameActions::Update(TFrameCommands& commands, const TFrameStrip& strip, bool playing) {
+void TFrameActions::Update(TFrameCommands& commands, int selected, bool playing) {
   const bool doc = commands.Active() != nullptr && !playing;
-  const int selected = strip.SelectedFrame();
   const int last = commands.FrameCount() - 1;
   const bool frame = doc && selected >= 0 && selected <= last;
   for (QAction* a : {EditCut, EditCopy, FrameDelete, FrameTransColor}) a->setEnabled(frame);
@@ -170,8 +158,8 @@ void SyncPlayMenu(QMenu& menu, TDocuments& documents, const QAction* play,
   menu.setDefaultAction(top);
 }
 
-void TFrameActions::Build(QObject* owner, QMenu* edit, QMenuBar* bar, TFrameCommands& commands, TFrameStrip& strip,
-                          TPropertyPanel& panel, TAnimationPlayer& player, FrameActionHooks hooks) {
+void TFrameActions::Build(QObject* owner, QMenu* edit, QMenuBar* bar, TFrameCommands& commands, IFramePanel& panel,
+                          TAnimationPlayer& player, FrameActionHooks hooks) {
   TFrameActions& a = *this;
   auto add = [owner](QMenu* menu, const char* text, std::function<void()> run) {
     QAction* action = menu->addAction(QString::fromUtf8(text));
@@ -210,10 +198,10 @@ void TFrameActions::Build(QObject* owner, QMenu* edit, QMenuBar* bar, TFrameComm
   a.FrameMoveDown = add(frame, "Move Frame &Right", [&commands] { commands.MoveFrameRight(); });
   a.FrameMoveEnd = add(frame, "Move Frame to &End", [&commands] { commands.MoveFrameToEnd(); });
   a.FrameReverse = add(frame, "Re&verse Frame Order", [&commands, &panel] {
-    commands.ReverseFrames(panel.optLoopInfinite->isChecked(), panel.txtLoop->value());
+    commands.ReverseFrames(panel.PlayForever(), panel.LoopTimes());
   });
   frame->addSeparator();
-  a.FrameSelectAll = add(frame, "&Select All", [&strip] { strip.SelectAll(); });
+  a.FrameSelectAll = add(frame, "&Select All", [&panel] { panel.SelectAllFrames(); });
   a.FrameGlobalChange = add(frame, "&Global Properties...", [&commands] { commands.GlobalChange(); });
   a.FrameTransColor = add(frame, "&Transparent Color...", [&commands] { commands.ChangeTransparentColor(); });
   frame->addSeparator();
@@ -223,12 +211,12 @@ void TFrameActions::Build(QObject* owner, QMenu* edit, QMenuBar* bar, TFrameComm
   for (int size : {80, 96, 112, 128, 144, 160}) {
     QAction* item = sizes->addAction(QStringLiteral("%1 x %1").arg(size));
     item->setCheckable(true);
-    item->setChecked(size == strip.FrameSize());
+    item->setChecked(size == panel.FrameSize());
     // The item's tag is the size it chooses, as scripts read it.
     item->setProperty("tag", size);
     group->addAction(item);
-    QObject::connect(item, &QAction::triggered, owner, Guarded([&strip, size] {
-      strip.SetFrameSize(size);
+    QObject::connect(item, &QAction::triggered, owner, Guarded([&panel, size] {
+      panel.SetFrameSize(size);
       Settings().FrameSize = static_cast<std::uint8_t>(size);
     }));
   }
@@ -270,7 +258,7 @@ void TFrameActions::Build(QObject* owner, QMenu* edit, QMenuBar* bar, TFrameComm
   animation->addSeparator();
   a.AnimationResize = add(animation, "&Resize...", [&commands] { commands.ResizeAnimationCommand(); });
   a.AnimationInfo = add(animation, "&Information...", [&commands, &panel] {
-    if (commands.AnimationInfo()) panel.SetLoopControls(-1);
+    if (commands.AnimationInfo()) panel.ShowLoopSetting();
   });
   a.AnimationPalette = add(animation, "&Global Palette...", [&commands] { commands.ChangeGlobalPalette(); });
   a.AnimationOptimize = add(animation, "&Optimize...", [&commands] { commands.OptimizeAnimation(); });

@@ -2,10 +2,9 @@
 // commands, and the playback of the active animation over its document window.
 #pragma once
 
-#include "editor/frame_strip.h"
+#include "editor/commands/frame_commands.h"
 #include "editor/image_import.h"
 #include "editor/model/playback.h"
-#include "editor/property_panel.h"
 #include "editor/qt_services.h"
 #include "gif/qt/painter_widget.h"
 
@@ -67,6 +66,22 @@ struct FrameActionHooks {
   IImportHost* Import = nullptr;
 };
 
+// The frame strip and the property panel below the documents, as the frame actions use them.
+class IFramePanel {
+public:
+  virtual ~IFramePanel() = default;
+  // Selects every frame of the strip.
+  virtual void SelectAllFrames() = 0;
+  // The largest side of a cell's picture (80 to 160).
+  virtual int FrameSize() const = 0;
+  virtual void SetFrameSize(int size) = 0;
+  // The loop setting the panel shows: forever, or the number of plays typed.
+  virtual bool PlayForever() const = 0;
+  virtual int LoopTimes() const = 0;
+  // Shows the animation's loop setting again.
+  virtual void ShowLoopSetting() = 0;
+};
+
 // The frame and animation commands as actions: Cut, Copy, Paste and Paste Comments in the Edit menu,
 // the Frame and Animation menus, and the Play button's drop-down.
 class TFrameActions {
@@ -95,10 +110,10 @@ public:
   QMenu* PlayMenu = nullptr;
   QActionGroup* FrameSizes = nullptr;  // the Frame Size items, 80 to 160
   // Adds the commands to the Edit menu and new Frame and Animation menus.
-  void Build(QObject* owner, QMenu* edit, QMenuBar* bar, TFrameCommands& commands, TFrameStrip& strip,
-             TPropertyPanel& panel, TAnimationPlayer& player, FrameActionHooks hooks);
-  // Enables what the selection and the playing state allow.
-  void Update(TFrameCommands& commands, const TFrameStrip& strip, bool playing);
+  void Build(QObject* owner, QMenu* edit, QMenuBar* bar, TFrameCommands& commands, IFramePanel& panel,
+             TAnimationPlayer& player, FrameActionHooks hooks);
+  // Enables what the strip's selected frame and the playing state allow.
+  void Update(TFrameCommands& commands, int selected, bool playing);
 };
 
 // Brings the play menu in line with the open documents just before it shows: items of closed
@@ -106,8 +121,5 @@ public:
 // top as the default. Each new item runs click with its document's file name (also its data).
 void SyncPlayMenu(QMenu& menu, TDocuments& documents, const QAction* play,
                   const std::function<void(const QString&)>& click);
-
-// The Add Frame dialog's filter: every readable picture type together, then one entry per type.
-extern const char* const kImageFilesFilter;
 
 }  // namespace movinta::editor

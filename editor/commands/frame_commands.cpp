@@ -5,15 +5,12 @@
 #include "editor/model/string_tables.h"
 #include "editor/model/text_helpers.h"
 #include "editor/model/undo_captions.h"
-#include "gif/encode_ahead.h"
 #include "gif/texts.h"
 
 #include <QImage>
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -177,76 +174,10 @@ int TFrameCommands::PasteOneFrame(const Bitmap& bitmap, int transparentIndex) {
 }
 
 int TFrameCommands::PasteFrameCopy(TGIFImage& copy) {
-  int last = -1;
-  TWriteBatch batch(Documents());
-  const int paletteType = SettingsInt("PaletteType", 0);
-  // Under a palette rule that merges the tables, every frame that goes in recolours the whole
-  // animation, and each frame's own entry would keep all of it again: one entry keeps it once,
-  // before the first frame, and its undo takes the whole paste back.
-  const int entries = paletteType < 2 ? std::numeric_limits<int>::max() : copy.Images().GetCount();
-  const TUndoGroup group(Documents(), entries, Tr(undo_captions::kPasteFrame), std::max(0, SelectedFrame()));
-  if (!group.Recorded()) return -1;
-  // The merge after each frame rewrites frames that the working copy then has to encode again:
-  // they are encoded while the paste goes on, and the working copy waits for them (the window
-  // painted meanwhile).
-  gif::TEncodeAhead ahead;
-  const struct Waited {
-    gif::TEncodeAhead& Ahead;
-    ~Waited() {
-      try {
-        if (Ahead.Pending() && std::uncaught_exceptions() == 0)
-          BusyScope::RunAside([this] { Ahead.Wait(); }, Tr(gif::texts::Saving));
-      } catch (...) {
-      }
-      Ahead.Wait();  // at once when done above; else the encodings end soon
-    }
-  } waited{ahead};
-  ApplyPaletteDefaults(copy);
-  if (paletteType < 2 && copy.Images().GetCount() > 1) ApplyStandardPalette(copy);
-  StepProgress progress(copy.Images().GetCount(), Tr(frame_texts::kInsertingFrame));
-  for (int i = 0; i < copy.Images().GetCount(); progress.Step(++i)) {
-    TGIFSubImage& source = *copy.Images().GetFrame(i);
-    if (source.IsEmpty()) continue;
-    TGIFGraphicControlExtension* from = source.GraphicControlExtension();
-    const int transparent = source.Transparent() && from ? from->GetTransparentColorIndex() : -1;
-    // The picture holds the copied frame's own indices, so its transparent pixels come in as such.
-    const int index = PasteOneFrame(source.GetBitmap(), transparent);
-    if (index < 0) break;
-    last = index;
-    TGIFImage& image = *SharedImage();
-    if (paletteType < 2) ahead.Start(image);
-    TGIFSubImage& frame = *image.Images().GetFrame(index);
-    // The copied place, moved in as far as needed to keep the frame on this animation's screen,
-    // which the paste does not change.
-    frame.SetLeft(std::clamp<int>(source.GetLeft(), 0, std::max(0, image.GetWidth() - frame.GetWidth())));
-    frame.SetTop(std::clamp<int>(source.GetTop(), 0, std::max(0, image.GetHeight() - frame.GetHeight())));
-    TGIFGraphicControlExtension* to = frame.GraphicControlExtension();
-    if (paletteType == 2) {
-      // Putting the frame in sorted its table by use and its pixels with it; the copied table
-      // comes in its own order, and so do the copied pixels (the frame is the copy's top-left
-      // part when it was trimmed).
-      const gif::TGIFColorMap& table = source.ColorMap().GetCount() > 0
-                                           ? static_cast<const gif::TGIFColorMap&>(source.ColorMap())
-                                           : static_cast<const gif::TGIFColorMap&>(copy.GetGlobalColorMap());
-      frame.ColorMap().Assign(table);
-      std::uint8_t* pixels = frame.Data();
-      for (int y = 0; y < frame.GetHeight(); ++y)
-        std::copy_n(std::as_const(source).Data() + static_cast<std::size_t>(y) * source.GetWidth(), frame.GetWidth(),
-                    pixels + static_cast<std::size_t>(y) * frame.GetWidth());
-      if (to && frame.Transparent()) to->SetTransparentColorIndex(transparent);
-    }
-    if (from && to) {
-      to->SetDelay(from->GetDelay());
-      to->SetDisposal(from->GetDisposal());
-    }
-    frame.FreeBitmap();
-    frame.FreeMask();
-    Active()->SetModified(true);
-  }
-  // The frames were shown as they went in, before they took the copied timing, place and
-  // transparency: the panels show the last one as it now is.
-  if (last >= 0) Finish(last);
-  return last;
+  return editor::PasteFrameCopy(*this, copy, SettingsInt("PaletteType", 0),
+                                [this](const Bitmap& picture, int transparentIndex) {
+                                  return PasteOneFrame(picture, transparentIndex);
+                                });
 }
 
 bool TFrameCommands::Paste(bool commentsPageShown) {

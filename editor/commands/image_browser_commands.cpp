@@ -40,7 +40,7 @@ constexpr int kScanBatch = 16;
 QString WithSlash(const QString& folder) { return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'); }
 }  // namespace
 
-TImageBrowserCommands::TImageBrowserCommands(QWidget* owner) : QObject(owner), owner_(owner) {
+TImageBrowserCommands::TImageBrowserCommands(QWidget* owner) : IThumbCommands(owner), owner_(owner) {
   auto action = [this](const char* text, const char* name) {
     auto* a = new QAction(QString::fromUtf8(text), this);
     a->setObjectName(QString::fromLatin1(name));
@@ -214,7 +214,17 @@ void TImageBrowserCommands::SetThumbItemsEnabled(bool on) {
     a->setEnabled(on);
 }
 
+void TImageBrowserCommands::ThumbSelected(int index) { Status(ThumbStatusText(index)); }
+
 void TImageBrowserCommands::ThumbPressed(bool onThumb) { SetThumbItemsEnabled(onThumb); }
+
+void TImageBrowserCommands::PopupThumbMenu(const QPoint& globalPoint) {
+  if (popThumbs) popThumbs->popup(globalPoint);
+}
+
+void TImageBrowserCommands::OpenSelectedThumb() {
+  if (mniThumbOpen) mniThumbOpen->trigger();
+}
 
 void TImageBrowserCommands::TreeFolderChanged(const QString& folder, bool chosen) {
   if (!view_ || !view_->BrowserVisible() || folder.isEmpty() || folder == currentFolder_) return;

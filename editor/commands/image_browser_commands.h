@@ -2,13 +2,12 @@
 // thumbnails' records and pictures, the browser's pop-up menu (insert, open, copy, edit with the
 // default program, properties), browsing, refreshing and clearing, showing and hiding the browser,
 // and the favourite folders. The main window owns one and puts its actions into its menus; the
-// browser window draws what it holds. Both the window and the main window reach it through the
-// small interfaces below, which tests replace. The pictures the browser inserts or opens are read by
-// the open commands (editor/commands/open_commands.h).
+// browser window draws what it holds, the two seeing each other through editor/thumb_view.h. The
+// main window's parts come in through the Host below; tests replace either. The pictures the
+// browser inserts or opens are read by the open commands (editor/commands/open_commands.h).
 #pragma once
 
-#include "editor/frame_strip.h"
-#include "editor/image_browser_scan.h"
+#include "editor/thumb_view.h"
 
 #include <QImage>
 #include <QList>
@@ -25,8 +24,6 @@ class QMenu;
 
 namespace movinta::editor {
 
-inline constexpr int kDefaultThumbSize = 100;
-
 namespace thumb_texts {
 inline constexpr const char* kNotValidPath = "%1 does not appear to be a valid path.";
 inline constexpr const char* kScanningFolder = "Scanning Folder for images...";
@@ -42,48 +39,27 @@ inline constexpr const char* kFavoriteHint = "Scan this folder for images";
 inline constexpr const char* kFavoriteMissing = "Could not find %1. Folder may have moved or does not exist.";
 }  // namespace thumb_texts
 
-// The image browser window as the commands see it.
-class IThumbView {
-public:
-  virtual ~IThumbView() = default;
-  virtual bool BrowserVisible() const = 0;
-  virtual void SetBrowserVisible(bool visible) = 0;
-  // The folder tree's current folder, and selecting one (which scans it while the window shows).
-  virtual QString TreeFolder() const = 0;
-  virtual void SelectTreeFolder(const QString& folder) = 0;
-  virtual void SetFolderLabel(const QString& text) = 0;
-  // The grid: its client width, the height of a line of its text, its cells and its selection.
-  virtual int GridClientWidth() const = 0;
-  virtual int GridTextHeight() const = 0;
-  virtual void SetGridLayout(const ThumbGridLayout& layout) = 0;
-  // One empty cell, nothing selected.
-  virtual void ClearGrid() = 0;
-  // Index of the selected cell, -1 for none.
-  virtual int SelectedThumb() const = 0;
-  virtual void RepaintGrid() = 0;
-};
-
-class TImageBrowserCommands : public QObject {
+class TImageBrowserCommands : public IThumbCommands {
   Q_OBJECT
 public:
   explicit TImageBrowserCommands(QWidget* owner);
   ~TImageBrowserCommands() override;
 
-  void SetView(IThumbView* view) { view_ = view; }
-  IThumbView* View() const { return view_; }
+  void SetView(IThumbView* view) override { view_ = view; }
+  IThumbView* View() const override { return view_; }
 
   // The thumbnails: one record and one picture each, in grid order.
   const std::vector<TThumbRecord>& ThumbList() const { return records_; }
-  const QList<QImage>& Thumbnails() const { return pictures_; }
-  int ThumbCount() const { return static_cast<int>(records_.size()); }
-  const TThumbRecord* Record(int index) const;
+  const QList<QImage>& Thumbnails() const override { return pictures_; }
+  int ThumbCount() const override { return static_cast<int>(records_.size()); }
+  const TThumbRecord* Record(int index) const override;
   // The edge of a thumbnail picture.
-  int ThumbSize() const { return thumbSize_; }
+  int ThumbSize() const override { return thumbSize_; }
   void SetThumbSize(int size);
   // Which extensions a scan takes (the FilterType setting).
   int FilterType = 19;
   // The folder whose thumbnails are shown (empty before the first scan).
-  QString CurrentFolder() const { return currentFolder_; }
+  QString CurrentFolder() const override { return currentFolder_; }
   // The folder to come back to at the next start: the last one shown that the user (or the stored
   // settings) chose, never one the browser fell back on by itself; empty before the first.
   QString ChosenFolder() const { return chosenFolder_; }
@@ -98,19 +74,20 @@ public:
   void ClearThumbnails();
   // The selected thumbnail's file: the scanned folder and the record's name; empty for no thumbnail.
   QString GetSelectedThumbPath() const;
-  QString PathOf(int index) const;
+  QString PathOf(int index) const override;
   // The status text of a thumbnail ("name - (w x h) nKB"), empty without one.
   QString ThumbStatusText(int index) const;
 
   // The browser window's events.
+  void ThumbSelected(int index) override;
   // A press on the grid: the five thumbnail items are enabled exactly when it hit a thumbnail.
-  void ThumbPressed(bool onThumb);
-  // The tree moved to another folder: one the user chose, or one the browser fell back on.
-  void TreeFolderChanged(const QString& folder, bool chosen = true);
-  // The window closed with its caption button.
-  void BrowserClosed();
-  // The folder tree was shown or hidden.
-  void ExplorerToggled(bool visible);
+  void ThumbPressed(bool onThumb) override;
+  void PopupThumbMenu(const QPoint& globalPoint) override;
+  // Runs the Open item of the pop-up menu.
+  void OpenSelectedThumb() override;
+  void TreeFolderChanged(const QString& folder, bool chosen = true) override;
+  void BrowserClosed() override;
+  void ExplorerToggled(bool visible) override;
 
   // Commands.
   void ShowThumbWindow(bool visible);
@@ -176,10 +153,6 @@ public:
   QAction* mniThumbsFavsOrg = nullptr;
   QMenu* popThumbs = nullptr;
   QMenu* mniThumbsFavorites = nullptr;
-
-signals:
-  // The browser's tree is to be shown or hidden (the Explorer Tree item).
-  void explorerRequested(bool visible);
 
 private:
   void SetThumbItemsEnabled(bool on);

@@ -16,6 +16,10 @@ inline constexpr std::uint8_t kFileTypeUnknown = 20;
 // looked up in the extension table; 20 when none matches.
 std::uint8_t GetFileTypeCode(const QString& fileName);
 
+// The filter of the dialogs that choose pictures to add as frames: every readable picture type
+// together, then one entry per type.
+extern const char* const kImageFilesFilter;
+
 // The system temporary folder (TMPDIR when set), without a trailing separator.
 QString GetTempDirectory();
 // Creates a new empty file, exclusively and private to the user, in folder with the prefix;

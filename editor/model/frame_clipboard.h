@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace movinta::editor {
@@ -45,6 +46,19 @@ private:
   QByteArray token_;
   int serial_ = 0;
 };
+
+// Puts one picture of a frame copy in as a new frame of the active animation where added frames
+// go; the picture holds the copied frame's own indices, transparentIndex the one its transparent
+// pixels hold (-1 for none). The new frame's index, -1 when it was refused or cancelled.
+using CopiedFrameInsert = std::function<int(const gif::Bitmap& picture, int transparentIndex)>;
+
+// The frames of copy (a frame copy read back) pasted into the active animation, one after another
+// through insert, under one undo group: each new frame takes the copied place (kept on the
+// animation's screen), delay and disposal, and, under local palettes (paletteType 2), the copied
+// table, pixels and transparent index; the other palette rules bring the copy onto one palette
+// first. The first frame that does not go in ends the paste. The last new frame's index, -1 when
+// none went in.
+int PasteFrameCopy(TFrameEditing& editing, TGIFImage& copy, int paletteType, const CopiedFrameInsert& insert);
 
 // text (cut to 255 characters) as a new comment of the active animation's first frame, with its
 // undo entry. False when the animation has no frame.
