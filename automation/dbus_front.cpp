@@ -13,7 +13,7 @@
 
 #include "automation/bus_limits.h"
 #include "automation/bus_members.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/model/ui_services.h"
 
 #include <climits>

@@ -1,7 +1,7 @@
 #include "editor/action_updates.h"
 
 #include "editor/commands/export_commands.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/main_actions.h"
 #include "editor/main_toolbars.h"
 #include "editor/model/document.h"

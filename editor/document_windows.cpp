@@ -1,8 +1,8 @@
 #include "editor/document_windows.h"
 
 #include "editor/commands/save_commands.h"
-#include "editor/document_window.h"
-#include "editor/forms/guarded.h"
+#include "editor/animation_window.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/model/working_image.h"
 
 #include <QAction>

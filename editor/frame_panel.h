@@ -3,7 +3,7 @@
 // and the panel as the frame actions use it.
 #pragma once
 
-#include "editor/commands/frame_actions.h"
+#include "editor/commands/frame_menus.h"
 #include "editor/frame_strip.h"
 #include "editor/property_panel.h"
 

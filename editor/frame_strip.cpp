@@ -1,8 +1,8 @@
 #include "editor/frame_strip.h"
 
-#include "editor/document_window.h"
+#include "editor/animation_window.h"
 #include "editor/forms/kept_paint.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 
 #include "gif/qt/qimage_adapter.h"
 

@@ -7,7 +7,7 @@
 #include "editor/file_dialogs.h"
 #include "editor/splash_screen.h"
 #include "editor/tool_windows.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/main_window.h"
 #include "gif/address_space.h"
 

@@ -1,6 +1,6 @@
 #include "editor/main_toolbars.h"
 
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 
 #include <QAction>
 #include <QMainWindow>

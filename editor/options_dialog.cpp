@@ -4,7 +4,7 @@
 #include "controls/shell/dialogs/ptfolderbrowsedlg.h"
 #include "editor/forms/form_builders.h"
 #include "editor/forms/prompts_logic.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/model/string_tables.h"
 #include "editor/model/ui_services.h"
 #include "editor/qt_services.h"

@@ -1,7 +1,7 @@
 #include "editor/start_page.h"
 
-#include "editor/document_window.h"
-#include "editor/forms/guarded.h"
+#include "editor/animation_window.h"
+#include "editor/event_loop/guarded.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "editor/thumb_window.h"
 
 #include "controls/shell/widgets/ptshelltree.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/forms/window_places.h"
 #include "editor/frame_strip.h"
 #include "editor/help_commands.h"

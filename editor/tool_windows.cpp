@@ -1,6 +1,6 @@
 #include "editor/tool_windows.h"
 
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 
 #include <QApplication>
 #include <QEvent>

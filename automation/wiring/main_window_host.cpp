@@ -4,7 +4,7 @@
 
 #include "automation/automation_objects.h"
 #include "controls/xpress.h"
-#include "editor/document_window.h"
+#include "editor/animation_window.h"
 #include "editor/forms/window_places.h"
 #include "editor/tool_windows.h"
 #include "editor/frame_strip.h"

@@ -2,7 +2,7 @@
 
 #include "controls/shell/dialogs/ptfolderbrowsedlg.h"
 #include "editor/forms/prompts.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/model/files.h"
 #include "editor/commands/frame_commands.h"
 #include "editor/model/settings.h"

@@ -4,7 +4,7 @@
 #include "controls/xpress.h"
 #include "editor/commands/frame_commands.h"
 #include "editor/file_dialogs.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/model/files.h"
 #include "editor/model/registry.h"
 #include "editor/model/release_aside.h"

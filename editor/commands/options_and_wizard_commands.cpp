@@ -3,7 +3,7 @@
 #include "editor/commands/frame_commands.h"
 #include "editor/commands/image_browser_commands.h"
 #include "editor/commands/open_commands.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/forms/options_logic.h"
 #include "editor/forms/plugin_explorer.h"
 #include "editor/forms/prompts.h"

@@ -1,7 +1,7 @@
 #include "editor/commands/save_commands.h"
 
 #include "controls/shell/dialogs/ptopendlg.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/model/save_rules.h"
 #include "editor/model/string_tables.h"
 #include "editor/model/text_helpers.h"

@@ -1,7 +1,7 @@
 #include "editor/forms/frame_inspector.h"
 
 #include "editor/forms/palette_editor.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/forms/window_places.h"
 #include "editor/model/document.h"
 #include "editor/model/string_tables.h"

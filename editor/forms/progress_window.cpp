@@ -1,6 +1,6 @@
 #include "editor/forms/progress_window.h"
 
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/model/ui_services.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "editor/forms/window_places.h"
 
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 
 #include <QEvent>
 #include <QGuiApplication>

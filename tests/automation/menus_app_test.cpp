@@ -4,7 +4,7 @@
 #include "automation/automation_server.h"
 #include "automation/wiring/editor_automation.h"
 #include "automation/menu_item.h"
-#include "editor/commands/frame_actions.h"
+#include "editor/commands/frame_menus.h"
 #include "tests/editor_app/app_fixture.h"
 
 #include <QClipboard>

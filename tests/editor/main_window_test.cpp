@@ -1,4 +1,4 @@
-#include "editor/document_window.h"
+#include "editor/animation_window.h"
 #include "editor/main_window.h"
 #include "editor/widget_helpers.h"
 #include "gif_fixture.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "editor/tool_windows.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/main_window.h"
 #include "tests/editor/gif_fixture.h"
 #include "tests/editor/test_support.h"

@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
 #include "editor/document_tabs.h"
-#include "editor/document_window.h"
+#include "editor/animation_window.h"
 #include "editor/forms/progress_window.h"
 #include "editor/frame_strip.h"
 #include "editor/model/files.h"

@@ -8,7 +8,7 @@
 #include "editor/forms/forced_extension_save.h"
 #include "editor/forms/save_flash_dialog.h"
 #include "editor/forms/swf_html_form.h"
-#include "editor/image_exporter.h"
+#include "editor/export_images_dialog.h"
 #include "editor/main_window.h"
 #include "editor/model/flash_export.h"
 #include "tests/editor/gif_fixture.h"

@@ -1,4 +1,4 @@
-#include "editor/document_window.h"
+#include "editor/animation_window.h"
 #include "editor/frame_strip.h"
 #include "editor/forms/frame_inspector.h"
 #include "editor/model/registry.h"

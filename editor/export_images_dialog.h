@@ -3,7 +3,7 @@
 // one line per frame, in frame order.
 #pragma once
 
-#include "editor/image_export.h"
+#include "editor/frame_file_writer.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "editor/commands/frame_actions.h"
+#include "editor/commands/frame_menus.h"
 
-#include "editor/document_window.h"
-#include "editor/forms/guarded.h"
+#include "editor/animation_window.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/image_import.h"
 #include "editor/model/files.h"
 #include "editor/model/settings.h"

@@ -1,6 +1,6 @@
-#include "editor/image_exporter.h"
+#include "editor/export_images_dialog.h"
 
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/help_commands.h"
 #include "editor/model/settings.h"
 #include "editor/model/string_tables.h"

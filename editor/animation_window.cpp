@@ -1,7 +1,7 @@
-#include "editor/document_window.h"
+#include "editor/animation_window.h"
 
 #include "editor/frame_strip.h"
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/model/frame_editing.h"
 #include "editor/model/playback.h"
 #include "editor/model/settings.h"

@@ -1,4 +1,4 @@
-#include "editor/forms/guarded.h"
+#include "editor/event_loop/guarded.h"
 
 #include "editor/model/ui_services.h"
 

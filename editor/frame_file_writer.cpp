@@ -1,4 +1,4 @@
-#include "editor/image_export.h"
+#include "editor/frame_file_writer.h"
 
 #include "editor/model/save_rules.h"
 #include "gif/color/reduce.h"
