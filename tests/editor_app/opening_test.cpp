@@ -372,7 +372,7 @@ TEST_F(AppTest, AWorkingCopyRemovedBetweenSwitchesKeepsTheDocumentsChanges) {
   EXPECT_EQ(boxes.Texts.size(), 2) << boxes.Texts.join(QLatin1Char('|')).toStdString();
   for (const auto& [name, delays] : {std::pair{QStringLiteral("c.gif"), std::vector<int>{77, 20, 30, 40}},
                                      std::pair{QStringLiteral("u.gif"), std::vector<int>{33, 20, 30}}}) {
-    std::unique_ptr<TGIFImage> saved = ReadGifFile(Path(name));
+    std::unique_ptr<TGIFImage> saved = ReadGifAside(Path(name)).Image;
     ASSERT_TRUE(saved) << name.toStdString();
     EXPECT_EQ(testing::Delays(*saved), delays) << name.toStdString();
   }
@@ -410,19 +410,10 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
     seen.LeavingShown = main.Documents().Active() == leaving && leaving->Loaded &&
                         main.FrameStrip()->ColumnCount() == SharedImage()->Images().GetCount();
   };
-  class PaintWatch : public QObject {
-  public:
-    std::function<void(QWidget*)> Painted;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint && watched->isWidgetType()) Painted(static_cast<QWidget*>(watched));
-      return false;
-    }
-  } paints;
-  paints.Painted = [&](QWidget* w) {
+  const testing::PaintWatch paints([&](QWidget* w) {
     if (switching && w->window() == &main && main.StatusTextOf(2).startsWith(QStringLiteral("Reading")))
       seen.ReadingPainted = true;
-  };
-  qApp->installEventFilter(&paints);
+  });
 
   const std::pair<const char*, std::function<void(TMDIChild*)>> roads[] = {
       {"a click on its tab",
@@ -467,7 +458,6 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
       ExpectPixelsOfFile(d->FileName);
     }
   }
-  qApp->removeEventFilter(&paints);
 }
 
 TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrder) {
