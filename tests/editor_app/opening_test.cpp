@@ -6,6 +6,7 @@
 #include "editor/frame_strip.h"
 #include "editor/model/files.h"
 #include "editor/qt_services.h"
+#include "gif/texts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -458,6 +459,28 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
       ExpectPixelsOfFile(d->FileName);
     }
   }
+}
+
+// A file read beside the documents goes the road Open takes too: a script asking whether a big
+// file is an animation (IsImageAnimation) keeps the window turning and painted while it loads.
+TEST_F(AppTest, AScriptAskingWhetherAFileIsAnAnimationKeepsTheWindowPainted) {
+  TfrmMain& main = OpenMain();
+  testing::StatusBarProgress progress(main);
+  const QString big = Path(QStringLiteral("big.gif"));
+  testing::WriteAnimation(*testing::MakeAnimation(40, 640, 480), big);
+  const QString loading = QString::fromLatin1(gif::texts::Loading);
+  bool painted = false, handled = false;
+  testing::PostedProbe posted;
+  posted.Handled = [&] { handled = main.StatusTextOf(2) == loading && BusyScope::Running(); };
+  {
+    const testing::PaintWatch paints([&](QWidget* w) {
+      if (w->window() == &main && main.StatusTextOf(2) == loading) painted = true;
+    });
+    posted.Post();
+    EXPECT_TRUE(IsAnimationFile(big));
+  }
+  EXPECT_TRUE(handled) << "the event loop had no turn while the file was read";
+  EXPECT_TRUE(painted) << "the window was not painted while the file was read";
 }
 
 TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrder) {
