@@ -185,9 +185,7 @@ int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bit
     return ok ? kImportBitmap : fail(tooLarge.isValid() ? TooLargeText(fileName, tooLarge) : loadError);
   }
 
-  QString reason;
-  std::unique_ptr<gif::TGIFImage> scratch;
-  Aside([&] { scratch = ReadGifFile(fileName, &reason); });
+  std::unique_ptr<gif::TGIFImage> scratch = ReadGifAside(fileName).Image;
   if (!scratch) {
     MessageBeep();
     return fail(loadError);

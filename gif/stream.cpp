@@ -263,6 +263,10 @@ void ArrivingFile::Release(std::size_t position) {
       needed_ = position;
       roomChanged_.notify_all();
     }
+    // A file the window holds is read whole at once, however far the walk is: giving its pages
+    // back would lower the peak by no more than a window, and have the next open fault and clear
+    // fresh pages for the bytes of its file where it now reads them into these.
+    if (bytes_.size() <= part_ * window_) return;
     from = (base + releasedPages_ + page - 1) / page * page;
     to = (base + position) / page * page;
     if (to <= from) return;

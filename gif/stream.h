@@ -137,7 +137,7 @@ using FileBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 // walks what has arrived: the bytes the file holds when it is opened (a file of no known size, a
 // pipe, is read whole first). A file cut short while it is read ends at the cut. The parts are
 // read at most WindowParts ahead of what was released or waited for, so a walk that releases what
-// it is done with holds about a window of the file, however large the file is.
+// it is done with holds at most about a window of the file, however large the file is.
 class ArrivingFile {
 public:
   // Raises GIFException with the reason when the file cannot be opened.
@@ -158,8 +158,9 @@ public:
   Arrived WaitFor(std::size_t end);
   // Waits for the whole file and takes its bytes; none may have been released.
   FileBytes Take();
-  // Nothing before `position` will be read again: the memory of the whole pages there is given
-  // back (they read as zeros after), and the reading goes on that much further.
+  // Nothing before `position` will be read again: the reading goes on that much further, and,
+  // in a file larger than the window, the memory of the whole pages there is given back (they
+  // read as zeros after).
   void Release(std::size_t position);
 
   // Bytes read as one part on one thread: enough that starting a thread costs little beside them,

@@ -122,7 +122,7 @@ void SetPaletteType(int type) {
 }
 
 bool Measure(const QString& path) {
-  std::unique_ptr<TGIFImage> file = ReadGifFile(path);
+  std::unique_ptr<TGIFImage> file = ReadGifAside(path).Image;
   if (!file) {
     std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
     return false;

@@ -192,8 +192,7 @@ bool TFrameCommands::Paste(bool commentsPageShown) {
   // The copy is ours only when the marker that came with it is still there; a picture copied by
   // another program since then is pasted alone, whatever its size.
   if (clipboard_.HoldsOwnCopy()) {
-    std::unique_ptr<TGIFImage> copy;
-    BusyScope::RunAside([this, &copy] { copy = ReadGifFile(clipboard_.File()); }, Tr(gif::texts::Loading));
+    std::unique_ptr<TGIFImage> copy = ReadGifAside(clipboard_.File()).Image;
     if (copy) return PasteFrameCopy(*copy) >= 0;
   }
   QImage picture;

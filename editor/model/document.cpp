@@ -124,7 +124,9 @@ TGIFImage* TMDIChild::Content(std::unique_ptr<TGIFImage>& holder) {
     holder = std::make_unique<TGIFImage>();  // never written: it is empty
     return holder.get();
   }
-  holder = ReadGifFile(source);
+  // A document behind the active one is read for a save (Close All, Exit) aside, as a switch reads
+  // it, while the window stays painted.
+  holder = ReadGifAside(source).Image;
   if (!holder) ShowMessage(Tr(texts::kErrorLoading).arg(source), MessageType::Warning, kOk);
   return holder.get();
 }
@@ -472,7 +474,7 @@ bool TDocuments::ReloadDocument(const QString& requested) {
         },
         Tr(gif::texts::Loading));
   } else {
-    BusyScope::RunAside([&] { image = ReadGifFile(path); }, Tr(gif::texts::Loading));
+    image = ReadGifAside(path).Image;
   }
   if (!image) {
     ShowMessage(Tr(texts::kErrorLoading).arg(path), MessageType::Warning, kOk);

@@ -147,18 +147,18 @@ void TActiveAnimation::Restore() {
   TGIFImage& image = *SharedImage();
   std::unique_ptr<TGIFImage> scratch;
   // Read aside, while the window stays painted.
-  RunAsideOn(
-      image,
-      [&] {
-        if (image.Compression == compression_) {
+  if (image.Compression == compression_) {
+    RunAsideOn(
+        image,
+        [&] {
           held_ = std::make_unique<TOwnFile>(TempFileName);
           // The frames the snapshot shares with the image take their pixels from it, not the decoder.
           scratch = ReadOwnGifFile(*held_, image, true, &error, &names_);
-        } else {
-          scratch = ReadGifFile(TempFileName, &error);
-        }
-      },
-      Tr(gif::texts::Loading));
+        },
+        Tr(gif::texts::Loading));
+  } else {
+    scratch = ReadGifAside(TempFileName).Image;
+  }
   if (!scratch) {
     ReleaseAside(std::move(held_));
     throw ECommandError(Tr(texts::kErrorLoading).arg(TempFileName));

@@ -176,24 +176,6 @@ std::unique_ptr<TGIFImage> ReadGifBytes(std::unique_ptr<TGIFImage> image, std::s
 
 }  // namespace
 
-std::unique_ptr<TGIFImage> ReadGifFile(const QString& fileName, QString* error) {
-  // Copied in first: another program may cut the file short while it is read.
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = file.errorString();
-    return nullptr;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    if (error) *error = file.errorString();
-    return nullptr;
-  }
-  return ReadGifBytes(std::make_unique<TGIFImage>(),
-                      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                    static_cast<std::size_t>(bytes.size())),
-                      error);
-}
-
 TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning) {
   TGifRead read;
   read.Image = std::make_unique<TGIFImage>();
@@ -267,17 +249,16 @@ std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like,
 
 bool LoadGifFile(TGIFImage& image, const QString& fileName) {
   BusyScope busy;
-  QString error;
   std::unique_ptr<TGIFImage> loaded;
   if (QFileInfo::exists(fileName)) {
-    loaded = ReadGifFile(fileName, &error);
+    loaded = ReadGifAside(fileName).Image;
     if (!loaded) MessageBeep();
   }
   if (!loaded) {
     ShowMessage(Tr(texts::kErrorLoading).arg(fileName), MessageType::Warning, kOk);
     return false;
   }
-  image.Assign(*loaded);
+  image.Assign(std::move(*loaded));
   return true;
 }
 
@@ -619,7 +600,7 @@ bool DeleteFrameAt(TGIFImage& image, int index) {
 
 bool RestoreFrameFromFile(TGIFImage& image, const QString& fileName, int index, int fileIndex) {
   BusyScope busy;
-  std::unique_ptr<TGIFImage> scratch = ReadGifFile(fileName);
+  std::unique_ptr<TGIFImage> scratch = ReadGifAside(fileName).Image;
   if (!scratch) return false;
   TGIFSubImage* source = FrameAt(*scratch, fileIndex < 0 ? index : fileIndex);
   if (!source || source->IsEmpty() || index > image.Images().GetCount()) return false;

@@ -51,9 +51,6 @@ public:
 // Hold no pointer into the working image across it.
 void RunAsideOn(TGIFImage& image, const std::function<void()>& work, const QString& message = QString());
 
-// Reads a GIF file into a new image; null with the reason in error when it cannot.
-std::unique_ptr<TGIFImage> ReadGifFile(const QString& fileName, QString* error = nullptr);
-
 // How a read of ReadGifAside ended.
 struct TGifRead {
   enum class Outcome { Read, Unreadable, TooLarge, Invalid };
@@ -64,7 +61,9 @@ struct TGifRead {
 // and decoded on the load's threads, all of it aside while the window stays painted and the editor
 // is busy (RunAsideOn: the user's input waits and scripts are refused). warning, when set, is the
 // image's warning handler, asked on the GUI thread. Unreadable: the file cannot be opened;
-// TooLarge: a valid file past the memory; Invalid: anything else the library refuses.
+// TooLarge: a valid file past the memory; Invalid: anything else the library refuses. Every read of
+// a GIF file goes this way, but for the editor's own files read back beside the image they were
+// written from (ReadOwnGifFile). Called by work already aside, it reads there and then.
 TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning = nullptr);
 // A file this run wrote for itself (an undo snapshot, a working copy), held in memory whole, where
 // it lies, while the object lives.
@@ -89,7 +88,11 @@ private:
 // what is read is to take like's place: frames whose pixels like holds take them from like
 // instead of being decoded, and like keeps only its other frames' pixels (once the read succeeds);
 // names, kept from when the file was written, know the frames' data where like's cache no longer
-// does (the pixels it was written from may since have been recoloured).
+// does (the pixels it was written from may since have been recoloured). Callers run it aside, and
+// its frames decode on the load's threads as ReadGifAside's do; the file is not read in parts but
+// mapped whole: this run has just written it, so its pages are in the system's cache, and mapping
+// them shares them where reading would copy them into parts of the process's own; and an undo
+// compares the bytes with the working copy after the read (TMDIChild::AdoptSnapshot).
 std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like, bool replacing,
                                           QString* error = nullptr, const gif::TGIFDataNames* names = nullptr);
 // Loads the file into image, or shows the load error and returns false (image unchanged).

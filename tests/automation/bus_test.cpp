@@ -184,7 +184,7 @@ TEST_F(BusTest, AScriptOpensChangesSavesAndReadsBackAnAnimation) {
   const QString exported = Path(QStringLiteral("files/export.gif"));
   EXPECT_EQ(editor.Active("SaveDocToTempFile", {exported}).Out, QStringLiteral("(true,)"));
   for (const QString& file : {a, exported}) {
-    auto image = editor::ReadGifFile(file);
+    auto image = editor::ReadGifAside(file).Image;
     ASSERT_TRUE(image) << file.toStdString();
     EXPECT_EQ(editor::testing::Delays(*image), (std::vector<int>{10, 55, 30}));
     EXPECT_EQ(image->Images().GetFrame(2)->GraphicControlExtension()->GetDisposal(), 2);
@@ -226,7 +226,7 @@ TEST_F(BusTest, AScriptOpensChangesSavesAndReadsBackAnAnimation) {
   EXPECT_EQ(editor.Get(now[0], "Frame", "Width").Out, QStringLiteral("(<2>,)"));
   EXPECT_TRUE(editor.Call(now[3], "com.larkspur.Movinta.Frame.GetBitmap").Out.contains(QStringLiteral("0x42, 0x4d")));
   EXPECT_EQ(editor.App("SaveAll").Out, QStringLiteral("(true,)"));
-  auto saved = editor::ReadGifFile(a);
+  auto saved = editor::ReadGifAside(a).Image;
   ASSERT_TRUE(saved);
   EXPECT_EQ(editor::testing::Delays(*saved), (std::vector<int>{40, 10, 55, 30})) << "added at the selected frame";
 

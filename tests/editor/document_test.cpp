@@ -51,7 +51,7 @@ protected:
     d->SetModified(true);
   }
   std::vector<int> DelaysOnDisk(const QString& path) {
-    auto image = ReadGifFile(path);
+    auto image = ReadGifAside(path).Image;
     return image ? Delays(*image) : std::vector<int>{};
   }
 
@@ -65,7 +65,7 @@ protected:
 TEST_F(DocumentTest, OpeningAnImageAlreadyReadDoesNotReadTheFileAgain) {
   TDocuments docs;
   const QString path = MakeFile(QStringLiteral("a.gif"), 2);
-  std::unique_ptr<TGIFImage> image = ReadGifFile(path);
+  std::unique_ptr<TGIFImage> image = ReadGifAside(path).Image;
   ASSERT_TRUE(image);
   // What is on disk now is not what was read: the document shows what was read.
   testing::WriteAnimation(*MakeAnimation(3), path);

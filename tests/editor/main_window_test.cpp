@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesEveryDocumentUnlessCancelled) {
   messages_.Answers = {mrYes};
   EXPECT_TRUE(main_->close());
   EXPECT_EQ(main_->Documents().Count(), 0);
-  auto saved = ReadGifFile(pa_);
+  auto saved = ReadGifAside(pa_).Image;
   ASSERT_TRUE(saved);
   EXPECT_EQ(GetFrameDelay(*saved, 0), 8);
 }

@@ -107,7 +107,7 @@ TEST(PrepareForSave, DropsOnlyEmptyOrDuplicateControlsAndKeepsTheLoopCount) {
 
   const QString path = tmp.Path + QStringLiteral("/out.gif");
   testing::WriteAnimation(*image, path);
-  auto back = ReadGifFile(path);
+  auto back = ReadGifAside(path).Image;
   ASSERT_TRUE(back);
   EXPECT_EQ(GetLoopCount(*back), 7);
   EXPECT_TRUE(back->Images().GetFrame(1)->Transparent());
@@ -148,7 +148,7 @@ TEST(SaveToFile, AFailedSaveLeavesTheUsersFileAsItWas) {
   EXPECT_FALSE(SaveGraphicToFile(*changed, tmp.Path + QStringLiteral("/absent.gif"), false, false));
   EXPECT_FALSE(QFile::exists(tmp.Path + QStringLiteral("/absent.gif")));
   EXPECT_TRUE(SaveGraphicToFile(*changed, path, true, false));
-  EXPECT_EQ(Delays(*ReadGifFile(path)), (std::vector<int>{10, 20, 30, 40, 50}));
+  EXPECT_EQ(Delays(*ReadGifAside(path).Image), (std::vector<int>{10, 20, 30, 40, 50}));
 }
 
 TEST(LoadGifFile, MissingOrCorruptFilesAreReportedAndLeaveTheImage) {

@@ -8,11 +8,13 @@
 #include "tests/editor/test_support.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QStringList>
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -54,6 +56,24 @@ public:
     if (Handled) Handled();
     return true;
   }
+};
+
+// Calls Painted with each widget a paint event is delivered to while it lives.
+class PaintWatch : public QObject {
+public:
+  explicit PaintWatch(std::function<void(QWidget*)> painted) : painted_(std::move(painted)) {
+    qApp->installEventFilter(this);
+  }
+  ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) painted_(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+private:
+  std::function<void(QWidget*)> painted_;
 };
 
 // The stacking of the program's windows as a window manager keeps it: a window goes to the top as

@@ -659,7 +659,7 @@ private:
 TEST_F(AppTest, TheDropQuestionIsAnsweredInItsBoxRememberedWhenTickedAndItsFramesComeOverTheBackdrop) {
   const QString sprite = Path(QStringLiteral("sprite.gif"));
   testing::WriteAnimation(*TransparentSprite(), sprite);
-  const std::unique_ptr<TGIFImage> source = ReadGifFile(sprite);
+  const std::unique_ptr<TGIFImage> source = ReadGifAside(sprite).Image;
   ASSERT_TRUE(source);
   const QString base = Path(QStringLiteral("base.gif"));
   testing::WriteAnimation(*testing::MakeAnimation(3, 16, 12), base);
@@ -791,7 +791,7 @@ bool FFmpegClip(const QString& path, int seconds) {
 TEST_F(AppTest, AManyFrameOptimisedGifDroppedWithIncludeComesInAsShownAndOneUndoTakesItBack) {
   const QString clip = Path(QStringLiteral("clip.gif"));
   ASSERT_TRUE(FFmpegClip(clip, 6));
-  const std::unique_ptr<TGIFImage> source = ReadGifFile(clip);
+  const std::unique_ptr<TGIFImage> source = ReadGifAside(clip).Image;
   ASSERT_TRUE(source);
   ASSERT_EQ(source->Images().GetCount(), 60);
   ASSERT_LT(source->Images().GetFrame(1)->GetHeight(), 32) << "FFmpeg wrote whole frames";

@@ -517,7 +517,7 @@ TEST_F(AppTest, PicturesOpenedOrDroppedOntoAnAnimationAskAndUndoToTheOriginal) {
     EXPECT_EQ(GetLoopCount(*SharedImage()), 3);
     const QString saved = Path(QStringLiteral("saved.gif"));
     testing::WriteAnimation(*SharedImage(), saved);
-    const std::unique_ptr<TGIFImage> reread = ReadGifFile(saved);
+    const std::unique_ptr<TGIFImage> reread = ReadGifAside(saved).Image;
     ASSERT_TRUE(reread);
     EXPECT_EQ(GetLoopCount(*reread), 3);
 

@@ -171,7 +171,7 @@ TEST_F(MenusTest, CloseAllAsksAtEachDocumentFromTheBackAndStopsAtCancel) {
     ASSERT_EQ(static_cast<int>(messages_.Shown.size()), c.Asked);
     const char* const order[] = {"a.gif", "b.gif", "c.gif"};
     for (int i = 0; i < c.Asked; ++i) EXPECT_TRUE(messages_.Shown[static_cast<std::size_t>(i)].Text.contains(S(order[i])));
-    EXPECT_EQ(GetFrameDelay(*ReadGifFile(Path(S("a.gif"))), 0) == 40, c.ASaved);
+    EXPECT_EQ(GetFrameDelay(*ReadGifAside(Path(S("a.gif"))).Image, 0) == 40, c.ASaved);
     if (c.Left > 0) {
       // What a cancel keeps stays as it was: tabs, commands, no reset.
       EXPECT_FALSE(main.MdiTabPanel()->isHidden());
@@ -210,7 +210,7 @@ TEST_F(MenusTest, ExitAsksEveryDocumentFromTheBackAndClosesNoneUntilAllHaveAgree
     ASSERT_EQ(messages_.Shown.size(), 3u) << "one question for each document";
     const char* const order[] = {"a.gif", "b.gif", "c.gif"};
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(messages_.Shown[static_cast<std::size_t>(i)].Text.contains(S(order[i])));
-    EXPECT_EQ(GetFrameDelay(*ReadGifFile(Path(S("a.gif"))), 0) == 40, c.ASaved);
+    EXPECT_EQ(GetFrameDelay(*ReadGifAside(Path(S("a.gif"))).Image, 0) == 40, c.ASaved);
     EXPECT_EQ(main.isVisible(), c.Left > 0);
     if (c.Left > 0) {
       EXPECT_EQ(main.DocumentTabs()->count(), 3);

@@ -6,6 +6,7 @@
 #include "editor/frame_strip.h"
 #include "editor/model/files.h"
 #include "editor/qt_services.h"
+#include "gif/texts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -372,7 +373,7 @@ TEST_F(AppTest, AWorkingCopyRemovedBetweenSwitchesKeepsTheDocumentsChanges) {
   EXPECT_EQ(boxes.Texts.size(), 2) << boxes.Texts.join(QLatin1Char('|')).toStdString();
   for (const auto& [name, delays] : {std::pair{QStringLiteral("c.gif"), std::vector<int>{77, 20, 30, 40}},
                                      std::pair{QStringLiteral("u.gif"), std::vector<int>{33, 20, 30}}}) {
-    std::unique_ptr<TGIFImage> saved = ReadGifFile(Path(name));
+    std::unique_ptr<TGIFImage> saved = ReadGifAside(Path(name)).Image;
     ASSERT_TRUE(saved) << name.toStdString();
     EXPECT_EQ(testing::Delays(*saved), delays) << name.toStdString();
   }
@@ -410,19 +411,10 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
     seen.LeavingShown = main.Documents().Active() == leaving && leaving->Loaded &&
                         main.FrameStrip()->ColumnCount() == SharedImage()->Images().GetCount();
   };
-  class PaintWatch : public QObject {
-  public:
-    std::function<void(QWidget*)> Painted;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint && watched->isWidgetType()) Painted(static_cast<QWidget*>(watched));
-      return false;
-    }
-  } paints;
-  paints.Painted = [&](QWidget* w) {
+  const testing::PaintWatch paints([&](QWidget* w) {
     if (switching && w->window() == &main && main.StatusTextOf(2).startsWith(QStringLiteral("Reading")))
       seen.ReadingPainted = true;
-  };
-  qApp->installEventFilter(&paints);
+  });
 
   const std::pair<const char*, std::function<void(TMDIChild*)>> roads[] = {
       {"a click on its tab",
@@ -467,7 +459,28 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
       ExpectPixelsOfFile(d->FileName);
     }
   }
-  qApp->removeEventFilter(&paints);
+}
+
+// A file read beside the documents goes the road Open takes too: a script asking whether a big
+// file is an animation (IsImageAnimation) keeps the window turning and painted while it loads.
+TEST_F(AppTest, AScriptAskingWhetherAFileIsAnAnimationKeepsTheWindowPainted) {
+  TfrmMain& main = OpenMain();
+  testing::StatusBarProgress progress(main);
+  const QString big = Path(QStringLiteral("big.gif"));
+  testing::WriteAnimation(*testing::MakeAnimation(40, 640, 480), big);
+  const QString loading = QString::fromLatin1(gif::texts::Loading);
+  bool painted = false, handled = false;
+  testing::PostedProbe posted;
+  posted.Handled = [&] { handled = main.StatusTextOf(2) == loading && BusyScope::Running(); };
+  {
+    const testing::PaintWatch paints([&](QWidget* w) {
+      if (w->window() == &main && main.StatusTextOf(2) == loading) painted = true;
+    });
+    posted.Post();
+    EXPECT_TRUE(IsAnimationFile(big));
+  }
+  EXPECT_TRUE(handled) << "the event loop had no turn while the file was read";
+  EXPECT_TRUE(painted) << "the window was not painted while the file was read";
 }
 
 TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrder) {

@@ -5,6 +5,7 @@
 #include "editor/document_tabs.h"
 #include "editor/wizards.h"
 #include "editor/model/save_rules.h"
+#include "gif/texts.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -13,6 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
 
 namespace movinta::editor {
 namespace {
@@ -130,7 +134,7 @@ protected:
     d->SetModified(true);
   }
   static int FirstDelayOnDisk(const QString& path) {
-    std::unique_ptr<TGIFImage> image = ReadGifFile(path);
+    std::unique_ptr<TGIFImage> image = ReadGifAside(path).Image;
     return image ? GetFrameDelay(*image, 0) : -1;
   }
   TDocumentTabs& Tabs() { return *main_->DocumentTabs(); }
@@ -166,6 +170,53 @@ TEST_F(SavingTest, SaveKeepsTheWindowTurningWhileTheFileIsWritten) {
   EXPECT_FALSE(d->Modified);
   EXPECT_EQ(FirstDelayOnDisk(Path(QStringLiteral("a.gif"))), 44);
   EXPECT_TRUE(main.isEnabled());
+}
+
+// A document behind the one in front, saved as the editor closes its documents (Close All, Exit),
+// is read from its working copy aside, as a switch reads it: the window goes on painting while the
+// status bar says it loads, and the file then holds the document's edit.
+TEST_F(SavingTest, ClosingSavesADocumentBehindReadingItWhileTheWindowGoesOnPainting) {
+  const std::pair<const char*, std::function<void(TfrmMain&)>> roads[] = {
+      {"Close All", [](TfrmMain& main) { main.FileCloseAll->trigger(); }},
+      {"Exit", [](TfrmMain& main) { main.FileExit->trigger(); }},
+  };
+  for (const auto& [road, take] : roads) {
+    SCOPED_TRACE(road);
+    TfrmMain& main = OpenMain();
+    testing::StatusBarProgress progress(main);
+    const QString big = Path(QStringLiteral("big.gif"));
+    testing::WriteAnimation(*testing::MakeAnimation(40, 640, 480), big);
+    TMDIChild* a = main.OpenFile(big);
+    ASSERT_NE(a, nullptr);
+    Modify(a, 71);
+    TMDIChild* b = main.OpenFile(Gif(QStringLiteral("b.gif"), 2));
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(a->Loaded);
+    ASSERT_FALSE(b->Modified);
+
+    bool paintedLoading = false, handledLoading = false;
+    const QString loading = QString::fromLatin1(gif::texts::Loading);
+    testing::PostedProbe posted;
+    posted.Handled = [&] { handledLoading = main.StatusTextOf(2) == loading && BusyScope::Running(); };
+    messages_.Shown.clear();
+    messages_.Answers = {mrYes};
+    {
+      const testing::PaintWatch paints([&](QWidget* w) {
+        if (w->window() == &main && main.StatusTextOf(2) == loading) paintedLoading = true;
+      });
+      posted.Post();
+      take(main);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(handledLoading) << "the event loop had no turn while the document behind was read";
+    EXPECT_TRUE(paintedLoading) << "the window was not painted while the document behind was read";
+    ASSERT_EQ(messages_.Shown.size(), 1u);
+    EXPECT_TRUE(messages_.Shown[0].Text.contains(QStringLiteral("big.gif")));
+    EXPECT_EQ(main.Documents().Count(), 0);
+    EXPECT_EQ(FirstDelayOnDisk(big), 71);
+    CloseMain();
+  }
 }
 
 TEST_F(SavingTest, SaveAllSavesEveryModifiedDocumentAskingOnlyForUntitledOnes) {

@@ -179,7 +179,7 @@ TEST_F(FrameCommandsTest, PasteKeepsEveryPixelOfPeerAnimationsAndUndoesToTheFile
                        Case{"ffmpeg", 2, false}, Case{"ffmpeg", 2, true}}) {
     SCOPED_TRACE(std::string(c.Maker) + " PaletteType " + std::to_string(c.PaletteType) +
                  (c.AtStart ? " at the start" : ""));
-    std::unique_ptr<gif::TGIFImage> made = ReadGifFile(PeerAnimation(tmp_.Path, c.Maker));
+    std::unique_ptr<gif::TGIFImage> made = ReadGifAside(PeerAnimation(tmp_.Path, c.Maker)).Image;
     if (!made) GTEST_SKIP() << c.Maker << " could not make its animation";
     SettingsStore().writeInt(QStringLiteral("Settings"), QStringLiteral("PaletteType"), c.PaletteType);
     TMDIChild* d = docs_.NewDocument();
@@ -464,7 +464,7 @@ TEST_F(FrameCommandsTest, UndoingADeletingPaletteEditLeavesWhatReadingTheWorking
     prepared.Assign(Image());
     PrepareForSave(prepared, true);
     EXPECT_EQ(testing::FileBytes(d->WorkingCopy), Bytes(prepared));
-    std::unique_ptr<gif::TGIFImage> readBack = ReadGifFile(d->WorkingCopy);
+    std::unique_ptr<gif::TGIFImage> readBack = ReadGifAside(d->WorkingCopy).Image;
     ASSERT_NE(readBack, nullptr);
     EXPECT_EQ(Bytes(Image()), Bytes(*readBack));
     EXPECT_EQ(testing::Tables(Image()), testing::Tables(*readBack));
@@ -494,7 +494,7 @@ TEST_F(FrameCommandsTest, ReadingTheWorkingCopyBackKeepsTheFramesEncodedData) {
     dialogs_.GlobalEntry = std::make_pair(3, gif::TColor(colour));
     ASSERT_TRUE(commands_->ChangeGlobalPalette());
     ASSERT_TRUE(d->WorkingCopyCurrent());
-    std::unique_ptr<gif::TGIFImage> readBack = ReadGifFile(d->WorkingCopy);
+    std::unique_ptr<gif::TGIFImage> readBack = ReadGifAside(d->WorkingCopy).Image;
     ASSERT_NE(readBack, nullptr);
     EXPECT_EQ(Bytes(Image()), Bytes(*readBack));
     EXPECT_EQ(testing::Tables(Image()), testing::Tables(*readBack));
@@ -697,7 +697,7 @@ TEST_F(FrameCommandsTest, TypedValuesApplyBeforeAnythingElseToTheirOwnDocument) 
   commands_->TypeLoop(false, 6);
   TMDIChild* b = docs_.NewDocument();
   ASSERT_NE(b, nullptr);
-  auto copy = ReadGifFile(a->WorkingCopy);
+  auto copy = ReadGifAside(a->WorkingCopy).Image;
   ASSERT_TRUE(copy);
   EXPECT_EQ(GetLoopCount(*copy), 6);
   EXPECT_EQ(a->History.LastCaption(), QStringLiteral("Change Animation Loop"));
@@ -710,7 +710,7 @@ TEST_F(FrameCommandsTest, TypedValuesApplyBeforeAnythingElseToTheirOwnDocument) 
   a->FileName = saved;
   a->Untitled = false;
   ASSERT_TRUE(a->SaveDocument(false, true));
-  auto onDisk = ReadGifFile(saved);
+  auto onDisk = ReadGifAside(saved).Image;
   ASSERT_TRUE(onDisk);
   EXPECT_EQ(Delays(*onDisk), (std::vector<int>{20, 77, 5}));
 }

@@ -691,7 +691,7 @@ TEST_F(MainFramesTest, UndoAndSaveLeaveTheFreeingOfFramesAndFilesToAnotherThread
     ReleasesHeld held;
     main.EditUndo->trigger();
     ASSERT_EQ(d->History.Count(), 1);
-    EXPECT_EQ(testing::Delays(*SharedImage())[1], testing::Delays(*ReadGifFile(path))[1]);
+    EXPECT_EQ(testing::Delays(*SharedImage())[1], testing::Delays(*ReadGifAside(path).Image)[1]);
     EXPECT_FALSE(QFileInfo::exists(snapshot)) << "the name goes at once";
     EXPECT_TRUE(StillHeld(snapshot)) << "the window's thread gave back the snapshot's pages";
     EXPECT_FALSE(freedOn.has_value()) << "the window's thread freed the frames undo replaced";
@@ -712,7 +712,7 @@ TEST_F(MainFramesTest, UndoAndSaveLeaveTheFreeingOfFramesAndFilesToAnotherThread
     held.LetGo();
     EXPECT_FALSE(StillHeld(workingCopy));
   }
-  EXPECT_EQ(testing::Delays(*ReadGifFile(path))[0], 777);
+  EXPECT_EQ(testing::Delays(*ReadGifAside(path).Image)[0], 777);
 }
 
 // The pasted copy takes the copied frame's timing after it went in: the Frame tab and the
