@@ -39,6 +39,7 @@ struct UnfilledAllocator : std::allocator<T> {
 };
 
 class ArrivingFile;
+class TEncodedBlock;
 
 // Reads a borrowed buffer; the buffer must outlive the reader. Every read
 // returns what was available and never touches memory beyond the end. A reader
@@ -120,12 +121,26 @@ public:
   void Reserve(std::size_t bytes);
   // Passes what is held on to the sink; the writer's user calls it once at the end.
   void Flush();
+
+  // Writes `count` bytes of the file open as `descriptor` from `offset`: through the copier when
+  // there is one, which puts them in the sink's file itself, else read and written like any
+  // others. False, and nothing written, when the file gives fewer.
+  bool CopyFrom(int descriptor, std::uint64_t offset, std::size_t count);
+  // Copies bytes of a file straight into the file the sink writes to, after what the sink was
+  // given so far; raises on failure.
+  using Copier = std::function<void(int descriptor, std::uint64_t offset, std::size_t count)>;
+  void SetCopier(Copier copier) { copier_ = std::move(copier); }
+  // Encoded image data blocks written, with the position each went to.
+  using Placements = std::vector<std::pair<std::shared_ptr<const TEncodedBlock>, std::uint64_t>>;
+  // When set, every block of encoded image data written is listed there.
+  Placements* Placed = nullptr;
   std::vector<std::uint8_t>& Bytes() { return bytes_; }
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   std::vector<std::uint8_t> Take() { return std::move(bytes_); }
 
 private:
   Sink sink_;
+  Copier copier_;
   std::size_t passed_ = 0;
   std::vector<std::uint8_t> bytes_;
 };
@@ -149,6 +164,8 @@ public:
 
   // The buffer the file is read into.
   std::span<const std::uint8_t> Buffer() const { return bytes_; }
+  // The file read, open.
+  int Descriptor() const { return fd_; }
   struct Arrived {
     std::size_t Bytes;  // from the start of the file
     bool Ended;         // no more will come: Bytes is the file's length

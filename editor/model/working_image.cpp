@@ -24,6 +24,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -199,13 +200,19 @@ TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning) {
   read.Image = std::make_unique<TGIFImage>();
   TGIFImage& image = *read.Image;
   image.OnWarning = std::move(warning);
+  // The file's data blocks, held where they are, are what the first working copy copies for the
+  // frames no edit has changed: nothing is encoded again, nor kept in memory.
+  image.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
+  gif::TGIFLoadOptions options;
+  options.SeedEncodedData = true;
+  options.SeedFromFile = true;
   const std::string name = QFile::encodeName(fileName).toStdString();
   read.Result = TGifRead::Outcome::Read;
   RunAsideOn(
       image,
       [&] {
         try {
-          image.LoadFromFile(name);
+          image.LoadFromFile(name, options);
         } catch (const std::exception& e) {
           const std::string_view what(e.what());
           if (what.starts_with(gif::texts::CannotOpenFile))
@@ -234,6 +241,7 @@ TOwnFile::TOwnFile(const QString& fileName) {
     error_ = Tr(texts::kErrorLoading).arg(fileName);
     return;
   }
+  held_ = gif::THeldFile::Take(::dup(file.handle()));
   // Its pages are put in place in one step, not one by one as they are first read.
   void* at = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
   if (at == MAP_FAILED) {
@@ -258,11 +266,16 @@ std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like,
   image->EncodedDataCache = like.EncodedDataCache;
   gif::TGIFLoadOptions options;
   options.SeedEncodedData = like.EncodedDataCache != nullptr;
+  options.SeedFile = file.Held();
   if (replacing) {
     options.PixelsDonor = &like;
     options.DataNames = names;
   }
-  return ReadGifBytes(std::move(image), file.Bytes(), error, options);
+  std::unique_ptr<TGIFImage> read = ReadGifBytes(std::move(image), file.Bytes(), error, options);
+  // A file changed while it was read has none of its data named: the frames are encoded again.
+  if (read && file.Held() && read->EncodedDataCache && !file.Held()->Unchanged())
+    read->EncodedDataCache->DropFile(file.Held());
+  return read;
 }
 
 bool LoadGifFile(TGIFImage& image, const QString& fileName) {
@@ -284,19 +297,27 @@ bool LoadGifFile(TGIFImage& image, const QString& fileName) {
 namespace {
 // Writes the image through `file`, opened, in blocks as it is encoded: frames whose encoded data
 // is cached go straight from the cache to the file, and no copy of the whole file is made.
-bool WriteImageTo(TGIFImage& graphic, QFileDevice& file, QString* error) {
+// Saves the image through stream; false with the reason in error when it fails.
+bool SaveThrough(TGIFImage& graphic, gif::ByteWriter& stream, QString* error) {
   try {
-    gif::ByteWriter stream([&file](std::span<const std::uint8_t> bytes) {
-      const qint64 size = static_cast<qint64>(bytes.size());
-      if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size)
-        throw std::runtime_error(file.errorString().toStdString());
-    });
     graphic.SaveToStream(stream);
     stream.Flush();
+  } catch (const gif::THeldFileChanged&) {
+    throw;  // the write is made again without that file's data
   } catch (const std::exception& e) {
     if (error) *error = Native(e.what());
     return false;
   }
+  return true;
+}
+
+bool WriteImageTo(TGIFImage& graphic, QFileDevice& file, QString* error) {
+  gif::ByteWriter stream([&file](std::span<const std::uint8_t> bytes) {
+    const qint64 size = static_cast<qint64>(bytes.size());
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size)
+      throw std::runtime_error(file.errorString().toStdString());
+  });
+  if (!SaveThrough(graphic, stream, error)) return false;
   if (!file.flush()) {
     if (error) *error = file.errorString();
     return false;
@@ -304,20 +325,97 @@ bool WriteImageTo(TGIFImage& graphic, QFileDevice& file, QString* error) {
   return true;
 }
 
+[[noreturn]] void ThrowSystemError(int code) { throw std::runtime_error(std::strerror(code)); }
+
+void WriteAll(int to, const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(to, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowSystemError(errno);
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+// Copies count bytes of `from` at offset to the end of what was written to `to`: inside the
+// kernel where the two files allow it, read and written here where they do not (another file
+// system).
+void CopyBetweenFiles(int from, std::uint64_t offset, int to, std::size_t count) {
+  auto at = static_cast<off_t>(offset);
+  while (count > 0) {
+    const ssize_t n = ::copy_file_range(from, &at, to, nullptr, count, 0);
+    if (n > 0) {
+      count -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) {
+      if (n == 0) throw gif::THeldFileChanged();  // the file is shorter than it was
+      ThrowSystemError(errno);
+    }
+    std::vector<std::uint8_t> part(std::min<std::size_t>(count, std::size_t{1} << 20));
+    while (count > 0) {
+      const std::size_t want = std::min(part.size(), count);
+      const ssize_t got = ::pread(from, part.data(), want, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ThrowSystemError(errno);
+      if (got == 0) throw gif::THeldFileChanged();
+      WriteAll(to, part.data(), static_cast<std::size_t>(got));
+      at += got;
+      count -= static_cast<std::size_t>(got);
+    }
+  }
+}
+
+// Writes the image to the file open as `to`, the data of frames that lie in held files copied
+// from there; `placed` lists where each block went.
+bool WriteImageToDescriptor(TGIFImage& graphic, int to, gif::ByteWriter::Placements& placed, QString* error) {
+  gif::ByteWriter stream([to](std::span<const std::uint8_t> bytes) { WriteAll(to, bytes.data(), bytes.size()); });
+  stream.SetCopier([to](int from, std::uint64_t offset, std::size_t count) { CopyBetweenFiles(from, offset, to, count); });
+  stream.Placed = &placed;
+  return SaveThrough(graphic, stream, error);
+}
+
 // The program's own temporary files (working copies, undo states): written beside the file and
 // renamed over it, so that a failed write leaves the previous content; they are not the user's
-// documents and only this run reads them, so they are not forced to the disk first.
+// documents and only this run reads them, so they are not forced to the disk first. The new file
+// is held from then on: the image's cache names the blocks written there and keeps none of them in
+// memory, and the next write copies them from there.
 bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* error) {
   QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
   if (!file.open()) {  // exclusive, private to the user
     if (error) *error = file.errorString();
     return false;
   }
-  if (!WriteImageTo(graphic, file, error)) return false;  // the temporary file removes itself
+  gif::ByteWriter::Placements placed;
+  if (!WriteImageToDescriptor(graphic, file.handle(), placed, error)) return false;  // the temporary file removes itself
+  const int descriptor = ::dup(file.handle());
   file.close();
-  if (!ReplacePrivateFile(file.fileName(), fileName, error)) return false;
+  if (!ReplacePrivateFile(file.fileName(), fileName, error)) {
+    if (descriptor >= 0) ::close(descriptor);
+    return false;
+  }
   file.setAutoRemove(false);
+  if (graphic.EncodedDataCache) graphic.EncodedDataCache->Rebase(placed, gif::THeldFile::Take(descriptor));
+  else if (descriptor >= 0) ::close(descriptor);
   return true;
+}
+
+// Runs write() with the cache's blocks from files that are as they were when held; when another
+// program writes to one of them during the write, once more without that file's.
+template <class Write>
+bool WithUnchangedFiles(gif::TGIFEncodedDataCache& cache, const Write& write) {
+  cache.DropChangedFiles();
+  try {
+    return write();
+  } catch (const gif::THeldFileChanged&) {
+    cache.DropChangedFiles();
+  }
+  try {
+    return write();
+  } catch (const gif::THeldFileChanged& e) {
+    throw std::runtime_error(e.what());
+  }
 }
 
 // Writes the working image as it stands through write(), which leaves it as it was. Working copies
@@ -413,11 +511,22 @@ bool WriteUserFile(TGIFImage& graphic, const QString& fileName, QString* error) 
 }  // namespace
 
 bool WriteGifFile(TGIFImage& graphic, const QString& fileName, bool privateFile, QString* error) {
-  if (privateFile) return WritePrivateFile(graphic, fileName, error);
+  const auto write = [&] {
+    try {
+      const auto once = [&] {
+        return privateFile ? WritePrivateFile(graphic, fileName, error) : WriteUserFile(graphic, fileName, error);
+      };
+      return graphic.EncodedDataCache ? WithUnchangedFiles(*graphic.EncodedDataCache, once) : once();
+    } catch (const std::exception& e) {
+      if (error) *error = Native(e.what());
+      return false;
+    }
+  };
+  if (privateFile) return write();
   // Encoded, written and forced to the disk on a thread of its own while the window stays painted
   // (long work keeps the image from changing meanwhile).
   bool ok = false;
-  RunAsideOn(graphic, [&] { ok = WriteUserFile(graphic, fileName, error); }, Tr(gif::texts::Saving));
+  RunAsideOn(graphic, [&] { ok = write(); }, Tr(gif::texts::Saving));
   return ok;
 }
 
