@@ -15,6 +15,10 @@ void TEncodedBlock::ReadInto(std::vector<std::uint8_t>& out) const {
 }
 
 void TEncodedBlock::WriteTo(ByteWriter& stream) const {
+  if (stream.Planning) {
+    stream.Plan(size_);
+    return;
+  }
   if (InMemory()) {
     stream.Write(bytes_.data(), bytes_.size());
     return;
@@ -255,9 +259,9 @@ void TGIFEncodedDataCache::DropChangedFiles() {
   });
 }
 
-void TGIFEncodedDataCache::DropFile(const std::shared_ptr<THeldFile>& file) {
+void TGIFEncodedDataCache::DropFile(const TFileStamp& stamp) {
   std::lock_guard guard(lock_);
-  DropWhere([&](const Entry& e) { return e.data->File() == file; });
+  DropWhere([&](const Entry& e) { return e.data->File() && e.data->File()->Stamp().SameFile(stamp); });
 }
 
 bool TGIFEncodedDataCache::NameOf(const Key& key, std::uint64_t& dataHash, std::size_t& size) const {

@@ -38,8 +38,9 @@ public:
   std::uint64_t Offset() const { return offset_; }
   // The bytes, from memory or from the file; raises THeldFileChanged when the file changed.
   void ReadInto(std::vector<std::uint8_t>& out) const;
-  // Writes the bytes to stream: from memory, or copied from the file (see ByteWriter::CopyFrom);
-  // raises THeldFileChanged when the file changed before or while they were copied.
+  // Writes the bytes to stream: from memory, or read from the file (see ByteWriter::CopyFrom); a
+  // stream making a plan only counts them. Raises THeldFileChanged when the file changed before
+  // or while they were read.
   void WriteTo(ByteWriter& stream) const;
 
 private:
@@ -101,8 +102,8 @@ public:
   // Drops the entries whose data lies in a file that another program has written to since it was
   // held: those frames are encoded from their pixels again.
   void DropChangedFiles();
-  // The same for the entries of one file.
-  void DropFile(const std::shared_ptr<THeldFile>& file);
+  // The same for the entries whose data lies in the file `stamp` names, however it is held.
+  void DropFile(const TFileStamp& stamp);
 
   // What entries are found by when looking for the pixels of a block.
   static std::uint64_t HashData(std::span<const std::uint8_t> data);

@@ -8,9 +8,15 @@
 
 namespace gif {
 
-namespace {
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-}  // namespace
+bool TFileStamp::Of(int descriptor, TFileStamp& stamp) {
+  struct stat st {};
+  if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  stamp.Size = st.st_size;
+  stamp.Modified = st.st_mtim;
+  return true;
+}
 
 std::shared_ptr<THeldFile> THeldFile::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -20,13 +26,7 @@ std::shared_ptr<THeldFile> THeldFile::Open(const std::string& path) {
 std::shared_ptr<THeldFile> THeldFile::Take(int descriptor) {
   if (descriptor < 0) return nullptr;
   std::shared_ptr<THeldFile> held(new THeldFile(descriptor));
-  struct stat st {};
-  if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  held->device_ = st.st_dev;
-  held->inode_ = st.st_ino;
-  held->size_ = st.st_size;
-  held->modified_ = st.st_mtim;
-  return held;
+  return TFileStamp::Of(descriptor, held->stamp_) ? held : nullptr;
 }
 
 THeldFile::~THeldFile() {
@@ -34,13 +34,13 @@ THeldFile::~THeldFile() {
 }
 
 bool THeldFile::SameFileAs(int descriptor) const {
-  struct stat st {};
-  return ::fstat(descriptor, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+  TFileStamp other;
+  return TFileStamp::Of(descriptor, other) && other.SameFile(stamp_);
 }
 
 bool THeldFile::Unchanged() const {
-  struct stat st {};
-  return ::fstat(fd_, &st) == 0 && st.st_size == size_ && SameTime(st.st_mtim, modified_);
+  TFileStamp now;
+  return TFileStamp::Of(fd_, now) && now == stamp_;
 }
 
 bool THeldFile::Read(std::uint64_t offset, std::size_t count, std::uint8_t* to) const {

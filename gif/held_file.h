@@ -17,6 +17,21 @@
 
 namespace gif {
 
+// Which file a descriptor names, and its length and modification time.
+struct TFileStamp {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified{};
+  // False when the descriptor names no regular file.
+  static bool Of(int descriptor, TFileStamp& stamp);
+  bool SameFile(const TFileStamp& other) const { return Device == other.Device && Inode == other.Inode; }
+  bool operator==(const TFileStamp& other) const {
+    return SameFile(other) && Size == other.Size && Modified.tv_sec == other.Modified.tv_sec &&
+           Modified.tv_nsec == other.Modified.tv_nsec;
+  }
+};
+
 class THeldFile {
 public:
   // The regular file at path, held as it stands now; null when it cannot be opened.
@@ -29,6 +44,8 @@ public:
   THeldFile& operator=(const THeldFile&) = delete;
 
   int Descriptor() const { return fd_; }
+  // The file as it was held.
+  const TFileStamp& Stamp() const { return stamp_; }
   // Whether the descriptor names the same file as this one.
   bool SameFileAs(int descriptor) const;
   // True while nothing has written to the file since it was held: its length and modification
@@ -40,10 +57,7 @@ public:
 private:
   explicit THeldFile(int descriptor) : fd_(descriptor) {}
   int fd_ = -1;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  off_t size_ = 0;
-  timespec modified_{};
+  TFileStamp stamp_;
 };
 
 // Thrown when a held file's bytes are wanted after another program wrote to the file.

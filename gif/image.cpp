@@ -392,7 +392,7 @@ void TGIFImage::LoadFromFile(const std::string& name, const TGIFLoadOptions& opt
   if (own.SeedFromFile && !own.SeedFile) own.SeedEncodedData = false;
   ByteReader stream(file);
   LoadFromStream(stream, own);
-  if (own.SeedFile && EncodedDataCache && !own.SeedFile->Unchanged()) EncodedDataCache->DropFile(own.SeedFile);
+  if (own.SeedFile && EncodedDataCache && !own.SeedFile->Unchanged()) EncodedDataCache->DropFile(own.SeedFile->Stamp());
 }
 
 void TGIFImage::SaveToFile(const std::string& name) {

@@ -118,13 +118,13 @@ void ByteWriter::Flush() {
   bytes_.clear();
 }
 
+void ByteWriter::Plan(std::size_t count) {
+  Flush();
+  Planning(count);
+  passed_ += count;
+}
+
 bool ByteWriter::CopyFrom(int descriptor, std::uint64_t offset, std::size_t count) {
-  if (sink_ && copier_) {
-    Flush();
-    copier_(descriptor, offset, count);
-    passed_ += count;
-    return true;
-  }
   // Read a block at a time into what is held, which goes on to the sink as any other bytes do.
   const std::size_t kept = bytes_.size();
   for (std::size_t done = 0; done < count;) {

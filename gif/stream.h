@@ -122,14 +122,15 @@ public:
   // Passes what is held on to the sink; the writer's user calls it once at the end.
   void Flush();
 
-  // Writes `count` bytes of the file open as `descriptor` from `offset`: through the copier when
-  // there is one, which puts them in the sink's file itself, else read and written like any
-  // others. False, and nothing written, when the file gives fewer.
+  // Writes `count` bytes of the file open as `descriptor` from `offset`, read and written like
+  // any others. False, and nothing written, when the file gives fewer.
   bool CopyFrom(int descriptor, std::uint64_t offset, std::size_t count);
-  // Copies bytes of a file straight into the file the sink writes to, after what the sink was
-  // given so far; raises on failure.
-  using Copier = std::function<void(int descriptor, std::uint64_t offset, std::size_t count)>;
-  void SetCopier(Copier copier) { copier_ = std::move(copier); }
+  // When set, blocks of encoded image data are not written but listed in Placed, and their length
+  // passed here, after what is held went to the sink: the writer then makes a plan of the write
+  // (the bytes between the blocks, where each block goes) rather than the write itself.
+  std::function<void(std::size_t count)> Planning;
+  // Passes over `count` bytes in a plan (see Planning).
+  void Plan(std::size_t count);
   // Encoded image data blocks written, with the position each went to.
   using Placements = std::vector<std::pair<std::shared_ptr<const TEncodedBlock>, std::uint64_t>>;
   // When set, every block of encoded image data written is listed there.
@@ -140,7 +141,6 @@ public:
 
 private:
   Sink sink_;
-  Copier copier_;
   std::size_t passed_ = 0;
   std::vector<std::uint8_t> bytes_;
 };

@@ -177,7 +177,7 @@ bool BigOneFrameEdits(const QString& folder, StripView& view) {
     const long long bytes = WrittenBytes() - written;
     const bool ok = ms <= kOneFrameTargetMs && document->WorkingCopyCurrent();
     met = met && ok;
-    std::printf("  %-34s %8.1f ms (target at most %.0f: %s)  written %8.1f MB%s\n", name, ms, kOneFrameTargetMs,
+    std::printf("  %-34s %8.1f ms (target at most %.0f: %s)  written %11.6f MB%s\n", name, ms, kOneFrameTargetMs,
                 ok ? "met" : "NOT met", bytes / 1e6, document->WorkingCopyCurrent() ? "" : " (WRITE FAILED)");
   };
   timed("delay, the first edit", [&] { commands.ApplyFrameProperties(1, 1, 37, -1); });

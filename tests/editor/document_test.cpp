@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <functional>
@@ -568,7 +569,13 @@ TEST_F(DocumentTest, EachWorkingCopyIsWhatWritingTheWholeImageGivesWithoutEncodi
     EXPECT_EQ(SharedImage()->EncodedDataCache->DataSize(), 0u) << "encoded data held in memory";
   };
   step("the first edit after the open", 0, [&] { EditDelay(a, 1, 33); });
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(a->WorkingCopy).constData(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t first = inode();
   step("a later edit", 0, [&] { EditDelay(a, 2, 34); });
+  EXPECT_EQ(inode(), first) << "a delay edit rewrote the whole working copy instead of the bytes it changed";
   step("a frame deleted", 0, [&] { a->DeleteFrame(0); });
   step("a frame added", 1, [&] { AddFrameAfter(a, 1); });
   step("an undo", 0, [&] { a->Undo(); });
@@ -612,6 +619,27 @@ TEST_F(DocumentTest, AFileRewrittenInPlaceAfterTheOpenDoesNotReachTheWorkingCopy
     EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
     docs.FreeChildWindow(a);
   }
+}
+
+// Another program writes into the working copy, keeping its length: the next edit, which would
+// otherwise change only a few bytes of it in place, writes it whole, from the frames' pixels where
+// their data lay in it.
+TEST_F(DocumentTest, AWorkingCopyWrittenToByAnotherProgramIsWrittenWholeAtTheNextEdit) {
+  TDocuments docs;
+  TMDIChild* a = docs.OpenDocument(WritePatterned(work_ + QStringLiteral("/a.gif")));
+  ASSERT_NE(a, nullptr);
+  EditDelay(a, 1, 33);
+  {
+    QFile copy(a->WorkingCopy);
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    QByteArray bytes = copy.readAll();
+    for (qsizetype i = 100; i < bytes.size() - 100; i += 7) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    ASSERT_TRUE(copy.seek(0));
+    ASSERT_EQ(copy.write(bytes), bytes.size());
+  }
+  EditDelay(a, 2, 34);
+  ASSERT_TRUE(a->WorkingCopyCurrent());
+  EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
 }
 
 // The temporary folder fills up while a working copy is copied together: the edit stays, the
