@@ -123,7 +123,8 @@ public:
   void Flush();
 
   // Writes `count` bytes of the file open as `descriptor` from `offset`, read and written like
-  // any others. False, and nothing written, when the file gives fewer.
+  // any others. False when the file gives fewer: the write is then to fail, as some of them may
+  // have gone to the sink.
   bool CopyFrom(int descriptor, std::uint64_t offset, std::size_t count);
   // When set, blocks of encoded image data are not written but listed in Placed, and their length
   // passed here, after what is held went to the sink: the writer then makes a plan of the write
