@@ -544,6 +544,12 @@ bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* erro
     if (error) *error = file.errorString();
     return false;
   }
+  // The file's room taken in one step: the copies then fill it faster, and a folder without room
+  // for it says so before anything is written.
+  if (::fallocate(file.handle(), 0, 0, static_cast<off_t>(plan.Size)) != 0 && (errno == ENOSPC || errno == EFBIG)) {
+    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
   try {
     ApplyPlan(plan, file.handle(), nullptr);
   } catch (const gif::THeldFileChanged&) {
