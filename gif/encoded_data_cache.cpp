@@ -5,6 +5,29 @@
 
 namespace gif {
 
+void TEncodedBlock::ReadInto(std::vector<std::uint8_t>& out) const {
+  if (InMemory()) {
+    out.assign(bytes_.begin(), bytes_.end());
+    return;
+  }
+  out.resize(size_);
+  if (!file_->Read(offset_, size_, out.data())) throw THeldFileChanged();
+}
+
+void TEncodedBlock::WriteTo(ByteWriter& stream) const {
+  if (stream.Planning) {
+    stream.Plan(size_);
+    return;
+  }
+  if (InMemory()) {
+    stream.Write(bytes_.data(), bytes_.size());
+    return;
+  }
+  // Checked after the copy too: a write of the file while it was copied may have reached it.
+  if (!file_->Unchanged() || !stream.CopyFrom(file_->Descriptor(), offset_, size_) || !file_->Unchanged())
+    throw THeldFileChanged();
+}
+
 namespace {
 std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -53,15 +76,16 @@ EncodeStatus TGIFEncodedDataCache::Encode(const Key& key, std::span<const std::u
       return EncodeStatus::Ok;
     }
   }
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-  const EncodeStatus status = EncodeImageData(key.Compression, *bytes, key.BitsPerPixel, key.ColorCount, pixels,
+  std::vector<std::uint8_t> bytes;
+  const EncodeStatus status = EncodeImageData(key.Compression, bytes, key.BitsPerPixel, key.ColorCount, pixels,
                                               key.Interlaced, key.Height, key.Width);
-  out = bytes;
+  const std::uint64_t dataHash = status == EncodeStatus::Ok ? HashData(bytes) : 0;
+  out = std::make_shared<const TEncodedBlock>(std::move(bytes));
   if (status != EncodeStatus::Ok) return status;
   auto entry = std::make_unique<Entry>();
   entry->key = key;
-  entry->data = std::move(bytes);
-  entry->dataHash = HashData(*entry->data);
+  entry->data = out;
+  entry->dataHash = dataHash;
   entry->used = true;
   std::lock_guard guard(lock_);
   ++misses_;
@@ -70,9 +94,13 @@ EncodeStatus TGIFEncodedDataCache::Encode(const Key& key, std::span<const std::u
     e->used = true;
     return status;
   }
+  AddEntry(std::move(entry), keyHash);
+  return status;
+}
+
+void TGIFEncodedDataCache::AddEntry(std::unique_ptr<Entry> entry, std::uint64_t keyHash) {
   byData_.emplace(entry->dataHash, entry.get());
   entries_.emplace(keyHash, std::move(entry));
-  return status;
 }
 
 bool TGIFEncodedDataCache::Lookup(const Key& key, Data& out) {
@@ -104,14 +132,19 @@ bool TGIFEncodedDataCache::LookupRemapped(const Key& key, const Key& base, const
     if (!b) return false;
     from = b->data;
   }
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-  if (!RemapLZWImageData(*from, map, key.BitsPerPixel, key.ColorCount, *bytes)) return false;
+  std::vector<std::uint8_t> unmapped, bytes;
+  try {
+    from->ReadInto(unmapped);
+  } catch (const THeldFileChanged&) {
+    return false;
+  }
+  if (!RemapLZWImageData(unmapped, map, key.BitsPerPixel, key.ColorCount, bytes)) return false;
   auto entry = std::make_unique<Entry>();
   entry->key = key;
-  entry->data = bytes;
-  entry->dataHash = HashData(*bytes);
+  entry->dataHash = HashData(bytes);
+  entry->data = std::make_shared<const TEncodedBlock>(std::move(bytes));
   entry->used = true;
-  out = std::move(bytes);
+  out = entry->data;
   const std::uint64_t keyHash = HashKey(key);
   std::lock_guard guard(lock_);
   ++hits_;
@@ -119,20 +152,41 @@ bool TGIFEncodedDataCache::LookupRemapped(const Key& key, const Key& base, const
     e->used = true;
     return true;
   }
-  byData_.emplace(entry->dataHash, entry.get());
-  entries_.emplace(keyHash, std::move(entry));
+  AddEntry(std::move(entry), keyHash);
   return true;
 }
 
 std::uint64_t TGIFEncodedDataCache::FindPixels(bool interlaced, int width, int height,
                                                std::span<const std::uint8_t> data, std::uint64_t dataHash) const {
-  std::lock_guard guard(lock_);
-  auto [first, last] = byData_.equal_range(dataHash);
-  for (auto it = first; it != last; ++it) {
-    const Entry& e = *it->second;
-    if (e.key.Interlaced == interlaced && e.key.Width == width && e.key.Height == height &&
-        std::equal(e.data->begin(), e.data->end(), data.begin(), data.end()))
-      return e.key.Pixels;
+  std::vector<Data> candidates;
+  std::vector<std::uint64_t> pixels;
+  {
+    std::lock_guard guard(lock_);
+    auto [first, last] = byData_.equal_range(dataHash);
+    for (auto it = first; it != last; ++it) {
+      const Entry& e = *it->second;
+      if (e.key.Interlaced != interlaced || e.key.Width != width || e.key.Height != height ||
+          e.data->size() != data.size())
+        continue;
+      if (e.data->InMemory()) {
+        if (std::ranges::equal(e.data->Bytes(), data)) return e.key.Pixels;
+      } else {
+        candidates.push_back(e.data);
+        pixels.push_back(e.key.Pixels);
+      }
+    }
+  }
+  // Blocks in files are compared outside the lock, read back a part at a time.
+  std::vector<std::uint8_t> part(std::min<std::size_t>(data.size(), std::size_t{1} << 20));
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const TEncodedBlock& block = *candidates[c];
+    bool same = true;
+    for (std::size_t at = 0; same && at < data.size(); at += part.size()) {
+      const std::size_t n = std::min(part.size(), data.size() - at);
+      same = block.File()->Read(block.Offset() + at, n, part.data()) &&
+             std::memcmp(part.data(), data.data() + at, n) == 0;
+    }
+    if (same) return pixels[c];
   }
   return 0;
 }
@@ -146,12 +200,68 @@ void TGIFEncodedDataCache::Seed(const Key& key, std::span<const std::uint8_t> da
   }
   auto entry = std::make_unique<Entry>();
   entry->key = key;
-  entry->data = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
+  entry->data = std::make_shared<const TEncodedBlock>(std::vector<std::uint8_t>(data.begin(), data.end()));
   entry->dataHash = dataHash;
   std::lock_guard guard(lock_);
   if (Find(key, keyHash)) return;
-  byData_.emplace(entry->dataHash, entry.get());
-  entries_.emplace(keyHash, std::move(entry));
+  AddEntry(std::move(entry), keyHash);
+}
+
+void TGIFEncodedDataCache::Seed(const Key& key, const std::shared_ptr<THeldFile>& file, std::uint64_t offset,
+                                std::size_t size, std::uint64_t dataHash) {
+  const std::uint64_t keyHash = HashKey(key);
+  auto entry = std::make_unique<Entry>();
+  entry->key = key;
+  entry->data = std::make_shared<const TEncodedBlock>(file, offset, size);
+  entry->dataHash = dataHash;
+  std::lock_guard guard(lock_);
+  if (Find(key, keyHash)) return;
+  AddEntry(std::move(entry), keyHash);
+}
+
+void TGIFEncodedDataCache::Rebase(const ByteWriter::Placements& written, const std::shared_ptr<THeldFile>& file) {
+  if (!file) return;
+  std::unordered_map<const TEncodedBlock*, std::uint64_t> at;
+  for (const auto& [block, position] : written) at.emplace(block.get(), position);
+  std::lock_guard guard(lock_);
+  for (auto& [hash, entry] : entries_)
+    if (auto found = at.find(entry->data.get()); found != at.end())
+      entry->data = std::make_shared<const TEncodedBlock>(file, found->second, entry->data->size());
+}
+
+template <class Pick>
+void TGIFEncodedDataCache::DropWhere(const Pick& drop) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    Entry* e = it->second.get();
+    if (!drop(*e)) {
+      ++it;
+      continue;
+    }
+    auto [first, last] = byData_.equal_range(e->dataHash);
+    for (auto d = first; d != last; ++d)
+      if (d->second == e) {
+        byData_.erase(d);
+        break;
+      }
+    it = entries_.erase(it);
+  }
+}
+
+void TGIFEncodedDataCache::DropChangedFiles() {
+  std::lock_guard guard(lock_);
+  std::unordered_map<const THeldFile*, bool> changed;  // each file looked at once
+  DropWhere([&](const Entry& e) {
+    const THeldFile* file = e.data->File().get();
+    if (!file) return false;
+    auto [it, added] = changed.try_emplace(file, false);
+    if (added) it->second = !file->Unchanged();
+    return it->second;
+  });
+}
+
+void TGIFEncodedDataCache::DropFile(const TFileStamp& stamp) {
+  std::lock_guard guard(lock_);
+  DropWhere([&](const Entry& e) { return e.data->File() && e.data->File()->Stamp().SameFile(stamp); });
 }
 
 bool TGIFEncodedDataCache::NameOf(const Key& key, std::uint64_t& dataHash, std::size_t& size) const {
@@ -186,20 +296,7 @@ void TGIFEncodedDataCache::BeginWrite() {
 
 void TGIFEncodedDataCache::EndWrite() {
   std::lock_guard guard(lock_);
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    Entry* e = it->second.get();
-    if (e->used) {
-      ++it;
-      continue;
-    }
-    auto [first, last] = byData_.equal_range(e->dataHash);
-    for (auto d = first; d != last; ++d)
-      if (d->second == e) {
-        byData_.erase(d);
-        break;
-      }
-    it = entries_.erase(it);
-  }
+  DropWhere([](const Entry& e) { return !e.used; });
 }
 
 std::size_t TGIFEncodedDataCache::Entries() const {
@@ -210,7 +307,7 @@ std::size_t TGIFEncodedDataCache::Entries() const {
 std::size_t TGIFEncodedDataCache::DataSize() const {
   std::lock_guard guard(lock_);
   std::size_t bytes = 0;
-  for (const auto& [hash, entry] : entries_) bytes += entry->data->size();
+  for (const auto& [hash, entry] : entries_) bytes += entry->data->Bytes().size();
   return bytes;
 }
 

@@ -4,6 +4,9 @@
 // number that names its pixels (TGIFSubImage::PixelsId), which changes whenever they may have
 // changed; so the cache holds no pixels, compares none, and nothing has to be told when a frame
 // changes.
+// A block is held in memory from its encoding until a write puts it in a file the cache can hold
+// (the working copy): from then on the entry names the stretch of that file, and a write to
+// another file copies it from there. Blocks read from a file are named so from the start.
 #pragma once
 
 #include <array>
@@ -15,9 +18,37 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gif/held_file.h"
 #include "gif/lzw/lzw.h"
+#include "gif/stream.h"
 
 namespace gif {
+
+// A frame's encoded image data block: bytes in memory, or `size` bytes of a held file from `offset`.
+class TEncodedBlock {
+public:
+  explicit TEncodedBlock(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+  TEncodedBlock(std::shared_ptr<THeldFile> file, std::uint64_t offset, std::size_t size)
+      : file_(std::move(file)), offset_(offset), size_(size) {}
+  std::size_t size() const { return size_; }
+  bool InMemory() const { return !file_; }
+  // The bytes of a block in memory.
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
+  const std::shared_ptr<THeldFile>& File() const { return file_; }
+  std::uint64_t Offset() const { return offset_; }
+  // The bytes, from memory or from the file; raises THeldFileChanged when the file changed.
+  void ReadInto(std::vector<std::uint8_t>& out) const;
+  // Writes the bytes to stream: from memory, or read from the file (see ByteWriter::CopyFrom); a
+  // stream making a plan only counts them. Raises THeldFileChanged when the file changed before
+  // or while they were read.
+  void WriteTo(ByteWriter& stream) const;
+
+private:
+  std::vector<std::uint8_t> bytes_;
+  std::shared_ptr<THeldFile> file_;
+  std::uint64_t offset_ = 0;
+  std::size_t size_ = 0;
+};
 
 class TGIFEncodedDataCache {
 public:
@@ -33,7 +64,7 @@ public:
   };
 
   // Data that stays as it is while anyone holds it, also after its entry is dropped.
-  using Data = std::shared_ptr<const std::vector<std::uint8_t>>;
+  using Data = std::shared_ptr<const TEncodedBlock>;
 
   // The frame's image data block, as EncodeImageData writes it, taken from the cache when the
   // same pixels were encoded the same way before. Safe to call from several threads at once.
@@ -60,6 +91,19 @@ public:
   // file this cache's owner wrote with the same settings, which then need no encoding again.
   void Seed(const Key& key, std::span<const std::uint8_t> data) { Seed(key, data, HashData(data)); }
   void Seed(const Key& key, std::span<const std::uint8_t> data, std::uint64_t dataHash);
+  // The same for data that `file` holds from `offset` (it is not copied): a file the data was read
+  // from, while it holds what was read.
+  void Seed(const Key& key, const std::shared_ptr<THeldFile>& file, std::uint64_t offset, std::size_t size,
+            std::uint64_t dataHash);
+
+  // After a write of every block in `written` at its position in `file`, whole and held: the
+  // entries of those blocks name them there from now on, and hold their bytes no more.
+  void Rebase(const ByteWriter::Placements& written, const std::shared_ptr<THeldFile>& file);
+  // Drops the entries whose data lies in a file that another program has written to since it was
+  // held: those frames are encoded from their pixels again.
+  void DropChangedFiles();
+  // The same for the entries whose data lies in the file `stamp` names, however it is held.
+  void DropFile(const TFileStamp& stamp);
 
   // What entries are found by when looking for the pixels of a block.
   static std::uint64_t HashData(std::span<const std::uint8_t> data);
@@ -73,7 +117,7 @@ public:
   void EndWrite();
 
   std::size_t Entries() const;
-  // Bytes of encoded data held.
+  // Bytes of encoded data held in memory (blocks named in files not counted).
   std::size_t DataSize() const;
   std::uint64_t Hits() const { return hits_; }
   std::uint64_t Misses() const { return misses_; }
@@ -87,6 +131,10 @@ private:
   };
   static std::uint64_t HashKey(const Key& key);
   Entry* Find(const Key& key, std::uint64_t keyHash) const;
+  void AddEntry(std::unique_ptr<Entry> entry, std::uint64_t keyHash);
+  // Under lock_: drops the entries `drop` picks.
+  template <class Pick>
+  void DropWhere(const Pick& drop);
 
   mutable std::mutex lock_;
   std::unordered_multimap<std::uint64_t, std::unique_ptr<Entry>> entries_;  // by key

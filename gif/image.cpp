@@ -16,6 +16,7 @@
 #include "gif/extensions.h"
 #include "gif/image.h"
 #include "gif/texts.h"
+#include "gif/held_file.h"
 #include "gif/threads.h"
 
 namespace gif {
@@ -383,10 +384,17 @@ std::vector<std::uint8_t> TGIFImage::SaveToMemory() {
 }
 
 void TGIFImage::LoadFromFile(const std::string& name, const TGIFLoadOptions& options) {
+  TGIFLoadOptions own = options;
+  // Held before a byte is read, so that any write after the read began shows.
+  if (own.SeedEncodedData && own.SeedFromFile && !own.SeedFile) own.SeedFile = THeldFile::Open(name);
   // The frames are walked and decoded while the rest of the file is still being read.
   ArrivingFile file(name, options.EffectiveDecodeThreads());
+  if (own.SeedFile && own.SeedFromFile && !own.SeedFile->SameFileAs(file.Descriptor())) own.SeedFile.reset();
+  // The data is not copied to be kept: without the file to name it in, none is.
+  if (own.SeedFromFile && !own.SeedFile) own.SeedEncodedData = false;
   ByteReader stream(file);
-  LoadFromStream(stream, options);
+  LoadFromStream(stream, own);
+  if (own.SeedFile && EncodedDataCache && !own.SeedFile->Unchanged()) EncodedDataCache->DropFile(own.SeedFile->Stamp());
 }
 
 void TGIFImage::SaveToFile(const std::string& name) {

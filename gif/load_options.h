@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace gif {
 
 class TGIFImage;
 class TGIFDataNames;
+class THeldFile;
 
 // The library's own defaults, in one place. A program that wants others sets them once at
 // start-up, before it makes images; images and load options made later start from them.
@@ -37,9 +39,16 @@ struct TGIFLoadOptions {
   // read nor decoded (a preview that shows the first frame of a long animation).
   int FrameLimit = 0;
   // The load gives the image's EncodedDataCache each frame's image data as the encoding of its
-  // pixels. Only for data this library wrote with the image's Compression (the editor's own
-  // snapshots).
+  // pixels. For data this library wrote with the image's Compression (the editor's own
+  // snapshots), or for a file whose data blocks are to be written again as they stand, for the
+  // pixels they decode to, wherever the code size is the one the image writes (see SeedFile).
   bool SeedEncodedData = false;
+  // With SeedEncodedData: the file the bytes read are, from its start, held open. The cache then
+  // names each block there instead of copying it. LoadFromFile holds the file it reads itself
+  // (see SeedFromFile); a load that finds the file changed once it is read names nothing there.
+  std::shared_ptr<THeldFile> SeedFile;
+  // With SeedEncodedData, LoadFromFile holds the file it reads as SeedFile.
+  bool SeedFromFile = false;
   // When set, a load that succeeds takes the pixels of frames the donor holds from it instead of
   // decoding them, where the image's EncodedDataCache names a frame's image data as the encoding
   // of a donor frame's pixels; those donor frames are left holding nothing. For an image that

@@ -119,6 +119,36 @@ void ByteWriter::Flush() {
   bytes_.clear();
 }
 
+void ByteWriter::Plan(std::size_t count) {
+  Flush();
+  Planning(count);
+  passed_ += count;
+}
+
+bool ByteWriter::CopyFrom(int descriptor, std::uint64_t offset, std::size_t count) {
+  // Read a block at a time into what is held, which goes on to the sink as any other bytes do.
+  const std::size_t kept = bytes_.size();
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t part = sink_ ? std::min(count - done, kSinkBlock) : count - done;
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + part);
+    for (std::size_t got = 0; got < part;) {
+      const ssize_t n = ::pread(descriptor, bytes_.data() + at + got, part - got, static_cast<off_t>(offset + done + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // Nothing of it stays; what went to the sink already cannot be taken back, and the caller
+        // fails the write.
+        bytes_.resize(std::min(kept, at));
+        return false;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    done += part;
+    if (sink_ && bytes_.size() >= kSinkBlock) Flush();
+  }
+  return true;
+}
+
 namespace {
 std::string Reason(const std::string& text, const std::string& path) {
   return text + " " + path + ": " + std::strerror(errno);

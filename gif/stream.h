@@ -39,6 +39,7 @@ struct UnfilledAllocator : std::allocator<T> {
 };
 
 class ArrivingFile;
+class TEncodedBlock;
 
 // Reads a borrowed buffer; the buffer must outlive the reader. Every read
 // returns what was available and never touches memory beyond the end. A reader
@@ -120,6 +121,21 @@ public:
   void Reserve(std::size_t bytes);
   // Passes what is held on to the sink; the writer's user calls it once at the end.
   void Flush();
+
+  // Writes `count` bytes of the file open as `descriptor` from `offset`, read and written like
+  // any others. False when the file gives fewer: the write is then to fail, as some of them may
+  // have gone to the sink.
+  bool CopyFrom(int descriptor, std::uint64_t offset, std::size_t count);
+  // When set, blocks of encoded image data are not written but listed in Placed, and their length
+  // passed here, after what is held went to the sink: the writer then makes a plan of the write
+  // (the bytes between the blocks, where each block goes) rather than the write itself.
+  std::function<void(std::size_t count)> Planning;
+  // Passes over `count` bytes in a plan (see Planning).
+  void Plan(std::size_t count);
+  // Encoded image data blocks written, with the position each went to.
+  using Placements = std::vector<std::pair<std::shared_ptr<const TEncodedBlock>, std::uint64_t>>;
+  // When set, every block of encoded image data written is listed there.
+  Placements* Placed = nullptr;
   std::vector<std::uint8_t>& Bytes() { return bytes_; }
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   std::vector<std::uint8_t> Take() { return std::move(bytes_); }
@@ -149,6 +165,8 @@ public:
 
   // The buffer the file is read into.
   std::span<const std::uint8_t> Buffer() const { return bytes_; }
+  // The file read, open.
+  int Descriptor() const { return fd_; }
   struct Arrived {
     std::size_t Bytes;  // from the start of the file
     bool Ended;         // no more will come: Bytes is the file's length

@@ -353,6 +353,7 @@ void TGIFImageList::LoadFrames(ByteReader& stream, const TGIFLoadOptions& option
         next->Pending.Names = options.DataNames;
       }
       next->Pending.Seed = options.SeedEncodedData;
+      if (options.SeedFile) next->Pending.File = &options.SeedFile;
     } catch (const GIFException& e) {
       next.reset();
       finishAll();

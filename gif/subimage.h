@@ -183,7 +183,7 @@ private:
     bool Ready = false;
     bool Ok = false;
     int Largest = -1;
-    std::shared_ptr<const std::vector<std::uint8_t>> Bytes;
+    TGIFEncodedDataCache::Data Bytes;
   };
   // A frame's image data read but not yet decoded: a load walks the blocks on its own thread and
   // may decode frames on others. ReadBlocks reads the frame up to and past its image data (false
@@ -199,6 +199,7 @@ private:
   struct PendingDecode {
     std::span<const std::uint8_t> Data;  // from the minimum code size byte, Size bytes; valid while loading
     std::size_t Size = 0;                 // of the image data, through its terminator (LZWDataSize)
+    std::uint64_t Offset = 0;             // of the image data in what the load reads
     std::size_t Total = 0;
     std::uint8_t Fill = 0;  // what pixels the data does not reach read as
     bool Partial = false;
@@ -207,6 +208,7 @@ private:
     const DonorFrames* Donors = nullptr;  // frames of the load's PixelsDonor that may give pixels
     const TGIFDataNames* Names = nullptr;  // the load's DataNames
     bool Seed = false;                    // the load seeds the image's encoded-data cache
+    const std::shared_ptr<THeldFile>* File = nullptr;  // the load's SeedFile, when it has one
     TGIFSubImage* Donor = nullptr;        // the one whose pixels this frame takes, not decoded
     std::uint64_t DonorPixels = 0;
     int DonorLargest = -1;
@@ -217,7 +219,9 @@ private:
   void FinishDecode(PendingDecode& pending);
   // Gives the image's encoded-data cache data, read for the pixels the frame holds (whose
   // largest index is `largest`), as what the encoder would write for them.
-  void SeedData(std::span<const std::uint8_t> data, std::uint64_t dataHash, int largest) const;
+  // Data read from the load's SeedFile is named there rather than copied.
+  void SeedData(const PendingDecode& pending, std::span<const std::uint8_t> data, std::uint64_t dataHash,
+                int largest) const;
   // True when the frame writes an image data block of its pixels.
   bool WritesPixels() const;
   // Encodes the block into prepared (also through the image's encoded-data cache); frames
@@ -309,7 +313,7 @@ private:
   mutable bool largestPartial_ = false;
   mutable int largest_ = -1;
   // Encoded by the optimiser for the pixels and settings heldKey_ names (see HeldDataSize).
-  std::shared_ptr<const std::vector<std::uint8_t>> held_;
+  TGIFEncodedDataCache::Data held_;
   TGIFEncodedDataCache::Key heldKey_;
 };
 

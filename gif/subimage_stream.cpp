@@ -60,6 +60,7 @@ bool TGIFSubImage::ReadBlocks(ByteReader& stream, PendingDecode& pending) {
   pending.Total = static_cast<std::size_t>(width_) * height_;
   // Where the next block starts is known from the sub-blocks alone; the decode may come later.
   pending.Size = stream.ImageDataSize();
+  pending.Offset = stream.Position();
   pending.Data = stream.Peek(pending.Size);
   stream.Skip(static_cast<std::ptrdiff_t>(pending.Size));
   return true;
@@ -87,7 +88,7 @@ void TGIFSubImage::Decode(PendingDecode& pending) {
       // since it was written gets it back; one that holds it copies nothing).
       if (pending.Seed && pending.DonorLargest >= 0) {
         pixelsId_ = id;
-        SeedData(data, pending.DataHash, pending.DonorLargest);
+        SeedData(pending, data, pending.DataHash, pending.DonorLargest);
         pending.Seeded = true;
       }
       return;
@@ -126,7 +127,7 @@ void TGIFSubImage::FinishDecode(PendingDecode& pending) {
   if (pending.Donor) {
     pixelsId_ = pending.DonorPixels;
     const int largest = pending.DonorLargest >= 0 ? pending.DonorLargest : pending.Donor->HeldLargestIndex();
-    if (pending.Seed && !pending.Seeded) SeedData(pending.Data.first(pending.Size), pending.DataHash, largest);
+    if (pending.Seed && !pending.Seeded) SeedData(pending, pending.Data.first(pending.Size), pending.DataHash, largest);
     const int count = GetActiveColorMap().GetCount();
     if (count > 0 && largest >= count) Warning(GIFSeverityWarning, texts::ColorNotInTable);
     return;
@@ -139,7 +140,7 @@ void TGIFSubImage::FinishDecode(PendingDecode& pending) {
       if (largestOf_ == pixelsId_) largestOf_ = id;
       pixelsId_ = id;
     } else if (pending.Seed) {
-      SeedData(data, pending.DataHash, LargestIndex());
+      SeedData(pending, data, pending.DataHash, LargestIndex());
     }
   }
   if (const char* text = LZWStatusText(result.status)) Warning(GIFSeverityWarning, text);
@@ -148,12 +149,19 @@ void TGIFSubImage::FinishDecode(PendingDecode& pending) {
   if (count > 0 && LargestIndex() >= count) Warning(GIFSeverityWarning, texts::ColorNotInTable);
 }
 
-void TGIFSubImage::SeedData(std::span<const std::uint8_t> data, std::uint64_t dataHash, int largest) const {
+void TGIFSubImage::SeedData(const PendingDecode& pending, std::span<const std::uint8_t> data, std::uint64_t dataHash,
+                            int largest) const {
   TGIFImage* image = Image();
   if (!image || !image->EncodedDataCache) return;
   const TGIFEncodedDataCache::Key key = EncodingKey(largest);
   // Data of another code size is not what the encoder writes for these pixels.
-  if (data[0] == std::max(2, key.BitsPerPixel)) image->EncodedDataCache->Seed(key, data, dataHash);
+  if (data[0] != std::max(2, key.BitsPerPixel)) return;
+  if (!pending.File || !*pending.File) {
+    image->EncodedDataCache->Seed(key, data, dataHash);
+  } else if (data.size() == pending.Size) {
+    // Only a block read whole, through its terminator, is written again as it stands in the file.
+    image->EncodedDataCache->Seed(key, *pending.File, pending.Offset, data.size(), dataHash);
+  }
 }
 
 void TGIFSubImage::SaveToStream(ByteWriter& stream) { SaveToStream(stream, nullptr); }
@@ -199,9 +207,9 @@ void TGIFSubImage::PrepareData(PreparedData& prepared, bool cachedOnly) const {
     if (cache) {
       status = cache->Encode(key, pixels, prepared.Bytes);
     } else {
-      auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-      status = EncodeImageData(compression, *bytes, bits, colors, pixels, GetInterlaced(), height_, width_);
-      prepared.Bytes = std::move(bytes);
+      std::vector<std::uint8_t> bytes;
+      status = EncodeImageData(compression, bytes, bits, colors, pixels, GetInterlaced(), height_, width_);
+      prepared.Bytes = std::make_shared<const TEncodedBlock>(std::move(bytes));
     }
   }
   prepared.Ok = status == EncodeStatus::Ok;
@@ -257,8 +265,10 @@ void TGIFSubImage::SaveToStream(ByteWriter& stream, const PreparedData* prepared
   stream.Write(packed_);
   colorMap_.SaveToStreamCovering(stream, largest + 1);
   // What a failed encoding produced is written too, as the encoder would have written it.
-  stream.Write(prepared->Bytes->data(), prepared->Bytes->size());
+  const std::uint64_t at = stream.Position();
+  prepared->Bytes->WriteTo(stream);
   if (!prepared->Ok) GIFError(texts::ColorNotInTable);
+  if (stream.Placed) stream.Placed->emplace_back(prepared->Bytes, at);
 }
 
 std::size_t TGIFSubImage::WrittenSize(PreparedData& data) {

@@ -8,6 +8,10 @@
 // changed and where every frame changed (a Change Global Palette, a resize), beside its target, and
 // after each undo the image is checked against the image before the edit: every frame's pixels,
 // bounds and colours, and the working copy's bytes.
+// Before all that, the one-frame edits on 300 frames of 1920 x 1080 opened from a file the way File >
+// Open opens it: the first delay edit (the first working copy), later ones, a disposal, a frame added
+// and one deleted, each beside its target of 250 ms, with the bytes the process wrote for it
+// (wchar of /proc/self/io).
 #include <gif_lib.h>
 
 #include "bench/common/editor_probes.h"
@@ -27,6 +31,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -128,6 +133,67 @@ struct UndoCheck {
   }
 };
 
+// Bytes this process has handed to write calls (and copies between files) so far.
+long long WrittenBytes() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+constexpr int kBigWidth = 1920, kBigHeight = 1080, kBigFrames = 300;
+constexpr double kOneFrameTargetMs = 250;
+
+// The one-frame edits on a big animation opened from its file; false when one missed its target or
+// the working copy was not written.
+bool BigOneFrameEdits(const QString& folder, StripView& view) {
+  const QString path = folder + QStringLiteral("/big.gif");
+  {
+    gif::TGIFImage made;
+    bench::MakeFootageAnimation(made, kBigWidth, kBigHeight, kBigFrames);
+    made.SaveToFile(QFile::encodeName(path).toStdString());
+  }
+  TDocuments documents;
+  TFrameCommands commands(documents);
+  TMDIChild* document = documents.OpenDocument(path);
+  if (!document) {
+    std::printf("one-frame edits on %d frames of %d x %d: the animation did not open\n", kBigFrames, kBigWidth,
+                kBigHeight);
+    return false;
+  }
+  WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 2);
+  const gif::Bitmap picture = SharedImage()->Images().GetFrame(7)->GetBitmap();
+  bench::PrintMachine("the GUI thread, a load decoding on the library's threads");
+  std::printf("one-frame edits on %d frames of %d x %d opened from its file (%.1f MB), undo entry and working copy "
+              "included\n",
+              kBigFrames, kBigWidth, kBigHeight, QFileInfo(path).size() / 1e6);
+  bool met = true;
+  const auto timed = [&](const char* name, const auto& edit) {
+    const long long written = WrittenBytes();
+    const auto start = Clock::now();
+    edit();
+    const double ms = Ms(start);
+    const long long bytes = WrittenBytes() - written;
+    const bool ok = ms <= kOneFrameTargetMs && document->WorkingCopyCurrent();
+    met = met && ok;
+    std::printf("  %-34s %8.1f ms (target at most %.0f: %s)  written %11.6f MB%s\n", name, ms, kOneFrameTargetMs,
+                ok ? "met" : "NOT met", bytes / 1e6, document->WorkingCopyCurrent() ? "" : " (WRITE FAILED)");
+  };
+  timed("delay, the first edit", [&] { commands.ApplyFrameProperties(1, 1, 37, -1); });
+  for (int e = 0; e < 3; ++e) timed("delay, a later edit", [&] { commands.ApplyFrameProperties(10 + e, 1, 20 + e, -1); });
+  timed("disposal", [&] { commands.ApplyFrameProperties(20, 2, -1, 2); });
+  timed("add a frame (AddFrame)", [&] { commands.InsertBitmapFrame(picture, 100, QStringLiteral("Add Frame")); });
+  timed("delete a frame (DeleteFrame)", [&] {
+    view.SetSelection(120, 120);
+    commands.DeleteFrames();
+  });
+  timed("delay after them", [&] { commands.ApplyFrameProperties(30, 1, 44, -1); });
+  documents.FreeChildWindow(document);
+  QFile::remove(path);
+  return met;
+}
+
 double GiflibWholeWrite(gif::TGIFImage& image, const std::string& path) {
   const auto start = Clock::now();
   int error = 0;
@@ -158,6 +224,8 @@ int main(int argc, char** argv) {
   Dialogs dialogs;
   bench::EditorStandIns standIns(dialogs);
   StripView& view = standIns.View;
+  const bool bigMet = BigOneFrameEdits(tmp.path(), view);
+  WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 0);
 
   TDocuments documents;
   TMDIChild* document = documents.NewDocument();
@@ -365,5 +433,7 @@ int main(int argc, char** argv) {
     std::printf("  (the working copy after undo lacked %d colour tables' sorted flag, which a snapshot read back drops;\n"
                 "  otherwise byte for byte)\n",
                 check.SortedFlagsDropped);
-  return current && allCurrent && check.Failed == 0 ? 0 : 1;
+  std::printf("one-frame edits on %d frames of %d x %d each at most %.0f ms: %s\n", kBigFrames, kBigWidth, kBigHeight,
+              kOneFrameTargetMs, bigMet ? "met" : "NOT met");
+  return current && allCurrent && check.Failed == 0 && bigMet ? 0 : 1;
 }

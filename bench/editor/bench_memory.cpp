@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
   Report("open, frame 0 and strip shown", HeapInUse() - before, NeedsOf(image), encoded);
   ReportPeak("document open, peak", residentBefore, NeedsOf(image).pixels);
 
-  // The first edit writes the working copy; the encoded-data cache keeps what it wrote.
+  // The first edit writes the working copy, its frames' data copied from the file opened; the
+  // encoded-data cache names that data in the working copy and keeps none of it in memory.
   document->SetModified(true);
   app.processEvents();
   Report("after the working copy is written", HeapInUse() - before, NeedsOf(image), encoded);

@@ -24,6 +24,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -31,6 +32,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -181,13 +183,19 @@ TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning) {
   read.Image = std::make_unique<TGIFImage>();
   TGIFImage& image = *read.Image;
   image.OnWarning = std::move(warning);
+  // The file's data blocks, held where they are, are what the first working copy copies for the
+  // frames no edit has changed: nothing is encoded again, nor kept in memory.
+  image.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
+  gif::TGIFLoadOptions options;
+  options.SeedEncodedData = true;
+  options.SeedFromFile = true;
   const std::string name = QFile::encodeName(fileName).toStdString();
   read.Result = TGifRead::Outcome::Read;
   RunAsideOn(
       image,
       [&] {
         try {
-          image.LoadFromFile(name);
+          image.LoadFromFile(name, options);
         } catch (const std::exception& e) {
           const std::string_view what(e.what());
           if (what.starts_with(gif::texts::CannotOpenFile))
@@ -216,6 +224,7 @@ TOwnFile::TOwnFile(const QString& fileName) {
     error_ = Tr(texts::kErrorLoading).arg(fileName);
     return;
   }
+  held_ = gif::THeldFile::Take(::dup(file.handle()));
   // Its pages are put in place in one step, not one by one as they are first read.
   void* at = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
   if (at == MAP_FAILED) {
@@ -240,11 +249,16 @@ std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like,
   image->EncodedDataCache = like.EncodedDataCache;
   gif::TGIFLoadOptions options;
   options.SeedEncodedData = like.EncodedDataCache != nullptr;
+  options.SeedFile = file.Held();
   if (replacing) {
     options.PixelsDonor = &like;
     options.DataNames = names;
   }
-  return ReadGifBytes(std::move(image), file.Bytes(), error, options);
+  std::unique_ptr<TGIFImage> read = ReadGifBytes(std::move(image), file.Bytes(), error, options);
+  // A file changed while it was read has none of its data named: the frames are encoded again.
+  if (read && file.Held() && read->EncodedDataCache && !file.Held()->Unchanged())
+    read->EncodedDataCache->DropFile(file.Held()->Stamp());
+  return read;
 }
 
 bool LoadGifFile(TGIFImage& image, const QString& fileName) {
@@ -265,19 +279,27 @@ bool LoadGifFile(TGIFImage& image, const QString& fileName) {
 namespace {
 // Writes the image through `file`, opened, in blocks as it is encoded: frames whose encoded data
 // is cached go straight from the cache to the file, and no copy of the whole file is made.
-bool WriteImageTo(TGIFImage& graphic, QFileDevice& file, QString* error) {
+// Saves the image through stream; false with the reason in error when it fails.
+bool SaveThrough(TGIFImage& graphic, gif::ByteWriter& stream, QString* error) {
   try {
-    gif::ByteWriter stream([&file](std::span<const std::uint8_t> bytes) {
-      const qint64 size = static_cast<qint64>(bytes.size());
-      if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size)
-        throw std::runtime_error(file.errorString().toStdString());
-    });
     graphic.SaveToStream(stream);
     stream.Flush();
+  } catch (const gif::THeldFileChanged&) {
+    throw;  // the write is made again without that file's data
   } catch (const std::exception& e) {
     if (error) *error = Native(e.what());
     return false;
   }
+  return true;
+}
+
+bool WriteImageTo(TGIFImage& graphic, QFileDevice& file, QString* error) {
+  gif::ByteWriter stream([&file](std::span<const std::uint8_t> bytes) {
+    const qint64 size = static_cast<qint64>(bytes.size());
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size)
+      throw std::runtime_error(file.errorString().toStdString());
+  });
+  if (!SaveThrough(graphic, stream, error)) return false;
   if (!file.flush()) {
     if (error) *error = file.errorString();
     return false;
@@ -285,20 +307,264 @@ bool WriteImageTo(TGIFImage& graphic, QFileDevice& file, QString* error) {
   return true;
 }
 
+[[noreturn]] void ThrowSystemError(int code) { throw std::runtime_error(std::strerror(code)); }
+
+void WriteAt(int to, const std::uint8_t* bytes, std::size_t count, std::uint64_t position) {
+  while (count > 0) {
+    const ssize_t n = ::pwrite(to, bytes, count, static_cast<off_t>(position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ThrowSystemError(n < 0 ? errno : ENOSPC);
+    bytes += n;
+    position += static_cast<std::uint64_t>(n);
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+// Copies count bytes of `from` at offset to `to` at position: inside the kernel where the two files
+// allow it, read and written here where they do not (another file system).
+void CopyAt(int from, std::uint64_t offset, int to, std::uint64_t position, std::size_t count) {
+  auto in = static_cast<off_t>(offset), out = static_cast<off_t>(position);
+  while (count > 0) {
+    const ssize_t n = ::copy_file_range(from, &in, to, &out, count, 0);
+    if (n > 0) {
+      count -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) throw gif::THeldFileChanged();  // shorter than it was
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) ThrowSystemError(errno);
+    std::vector<std::uint8_t> part(std::min<std::size_t>(count, std::size_t{1} << 20));
+    while (count > 0) {
+      const ssize_t got = ::pread(from, part.data(), std::min(part.size(), count), in);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ThrowSystemError(errno);
+      if (got == 0) throw gif::THeldFileChanged();
+      WriteAt(to, part.data(), static_cast<std::size_t>(got), static_cast<std::uint64_t>(out));
+      in += got;
+      out += got;
+      count -= static_cast<std::size_t>(got);
+    }
+  }
+}
+
+// A write of the image worked out before a byte of it is written: the runs of bytes between the
+// frames' blocks of data, and each block with its position. A file that holds most of them in
+// their places already then needs only the rest.
+struct TWritePlan {
+  struct Run {
+    std::uint64_t At;
+    std::vector<std::uint8_t> Bytes;
+  };
+  std::vector<Run> Runs;
+  gif::ByteWriter::Placements Blocks;
+  std::uint64_t Size = 0;
+};
+
+bool PlanWrite(TGIFImage& graphic, TWritePlan& plan, QString* error) {
+  gif::ByteWriter planner([&](std::span<const std::uint8_t> bytes) {
+    plan.Runs.push_back({plan.Size, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+    plan.Size += bytes.size();
+  });
+  planner.Planning = [&](std::size_t count) { plan.Size += count; };
+  planner.Placed = &plan.Blocks;
+  return SaveThrough(graphic, planner, error);
+}
+
+// Puts the plan into the file open as `to`. With `over` (the file as it stands), only what differs
+// from what the file holds is written, and blocks already in their place in it are left alone.
+void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over) {
+  // In file order, on this thread: the file system takes one write into a file at a time, and
+  // copies from more threads at once were measured slower.
+  std::vector<std::uint8_t> old;
+  for (const TWritePlan::Run& run : plan.Runs) {
+    if (over) {
+      old.resize(run.Bytes.size());
+      if (::pread(to, old.data(), old.size(), static_cast<off_t>(run.At)) == static_cast<ssize_t>(old.size()) &&
+          old == run.Bytes)
+        continue;
+    }
+    WriteAt(to, run.Bytes.data(), run.Bytes.size(), run.At);
+  }
+  for (const auto& [block, position] : plan.Blocks) {
+    if (block->InMemory()) {
+      WriteAt(to, block->Bytes().data(), block->size(), position);
+      continue;
+    }
+    const gif::THeldFile& from = *block->File();
+    // The file written is checked once, before: this write changes it.
+    const bool same = over && from.Stamp().SameFile(*over);
+    if (same && block->Offset() == position) continue;
+    // Checked after the copy too: a write of the file while it was copied may have reached it.
+    if (!same && !from.Unchanged()) throw gif::THeldFileChanged();
+    CopyAt(from.Descriptor(), block->Offset(), to, position, block->size());
+    if (!same && !from.Unchanged()) throw gif::THeldFileChanged();
+  }
+}
+
+// Where the last writes of the program's own files put their frames' data, by file name: a write
+// of the same name whose frames keep their places changes only the bytes that differ, in place (a
+// delay or a disposal changes a few bytes of a file of hundreds of megabytes). Only what names the
+// file is kept, not the file: one removed meanwhile is not held on to.
+struct TWrittenLayout {
+  QString Name;
+  gif::TFileStamp Stamp;                                     // the file as the write left it
+  std::vector<std::pair<std::uint64_t, std::size_t>> Blocks;  // position, length
+};
+std::mutex g_layoutsLock;
+std::vector<TWrittenLayout> g_layouts;  // the latest last
+constexpr std::size_t kLayoutsKept = 8;
+
+std::optional<TWrittenLayout> TakeLayout(const QString& name) {
+  std::lock_guard guard(g_layoutsLock);
+  const auto it = std::find_if(g_layouts.begin(), g_layouts.end(), [&](const TWrittenLayout& l) { return l.Name == name; });
+  if (it == g_layouts.end()) return std::nullopt;
+  TWrittenLayout layout = std::move(*it);
+  g_layouts.erase(it);
+  return layout;
+}
+
+void KeepLayout(const QString& name, int descriptor, const gif::ByteWriter::Placements& placed) {
+  TWrittenLayout layout;
+  layout.Name = name;
+  if (!gif::TFileStamp::Of(descriptor, layout.Stamp)) return;
+  for (const auto& [block, position] : placed) layout.Blocks.emplace_back(position, block->size());
+  std::lock_guard guard(g_layoutsLock);
+  std::erase_if(g_layouts, [&](const TWrittenLayout& l) { return l.Name == name; });
+  if (g_layouts.size() >= kLayoutsKept) g_layouts.erase(g_layouts.begin());
+  g_layouts.push_back(std::move(layout));
+}
+
+struct TDescriptor {
+  int Fd = -1;
+  ~TDescriptor() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
+enum class TPatch { NotPossible, Done, Failed };
+
+// Writes the plan over the file `name` in place when it is the file the last write of that name
+// left there and every block of frame data keeps its place and length: only the bytes that differ
+// are written, and the blocks already there stay. NotPossible leaves the file untouched; Failed
+// means it was touched and is to be written whole. On Done, held is the file.
+TPatch PatchInPlace(const TWritePlan& plan, const QString& name, std::shared_ptr<gif::THeldFile>& held) {
+  const std::optional<TWrittenLayout> layout = TakeLayout(name);
+  if (!layout) return TPatch::NotPossible;
+  TDescriptor file{::open(QFile::encodeName(name).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW)};
+  gif::TFileStamp now;
+  if (file.Fd < 0 || !gif::TFileStamp::Of(file.Fd, now) || !(now == layout->Stamp)) return TPatch::NotPossible;
+  if (plan.Size != static_cast<std::uint64_t>(now.Size) || plan.Blocks.size() != layout->Blocks.size())
+    return TPatch::NotPossible;
+  const auto inPlace = [&](const gif::TEncodedBlock& block, std::uint64_t position) {
+    return !block.InMemory() && block.File()->Stamp().SameFile(now) && block.Offset() == position;
+  };
+  std::unordered_set<std::uint64_t> written;  // the places of the blocks that go in anew
+  for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
+    const auto& [block, position] = plan.Blocks[i];
+    if (position != layout->Blocks[i].first || block->size() != layout->Blocks[i].second) return TPatch::NotPossible;
+    if (!inPlace(*block, position)) written.insert(position);
+  }
+  // A block copied from elsewhere in this file (frames of the same pixels share one block) must be
+  // copied from a place that stays as it is.
+  for (const auto& [block, position] : plan.Blocks)
+    if (!block->InMemory() && block->File()->Stamp().SameFile(now) && block->Offset() != position &&
+        written.contains(block->Offset()))
+      return TPatch::NotPossible;
+  try {
+    ApplyPlan(plan, file.Fd, &now);
+  } catch (const std::exception&) {
+    return TPatch::Failed;
+  }
+  KeepLayout(name, file.Fd, plan.Blocks);
+  held = gif::THeldFile::Take(std::exchange(file.Fd, -1));
+  return held ? TPatch::Done : TPatch::Failed;
+}
+
 // The program's own temporary files (working copies, undo states): written beside the file and
 // renamed over it, so that a failed write leaves the previous content; they are not the user's
-// documents and only this run reads them, so they are not forced to the disk first.
+// documents and only this run reads them, so they are not forced to the disk first. The new file
+// is held from then on: the image's cache names the blocks written there and keeps none of them in
+// memory, and the next write copies them from there, or leaves them where they are when it writes
+// over the same file in place (PatchInPlace: a failure there has the file written whole).
 bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* error) {
+  gif::TGIFEncodedDataCache* cache = graphic.EncodedDataCache.get();
+  if (!cache) {
+    // Nothing to copy or keep: the frames are encoded and written a few at a time, as they go.
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
+      if (error) *error = file.errorString();
+      return false;
+    }
+    if (!WriteImageTo(graphic, file, error)) return false;
+    file.close();
+    if (!ReplacePrivateFile(file.fileName(), fileName, error)) return false;
+    file.setAutoRemove(false);
+    return true;
+  }
+  TWritePlan plan;
+  if (!PlanWrite(graphic, plan, error)) return false;
+  {
+    std::shared_ptr<gif::THeldFile> held;
+    switch (PatchInPlace(plan, fileName, held)) {
+      case TPatch::Done:
+        cache->Rebase(plan.Blocks, held);
+        return true;
+      case TPatch::Failed:
+        // What the cache names in the file touched may be gone.
+        if (TDescriptor touched{::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC)}; touched.Fd >= 0) {
+          gif::TFileStamp stamp;
+          if (gif::TFileStamp::Of(touched.Fd, stamp)) cache->DropFile(stamp);
+        }
+        return WritePrivateFile(graphic, fileName, error);  // planned again without it
+      case TPatch::NotPossible:
+        break;
+    }
+  }
   QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
   if (!file.open()) {  // exclusive, private to the user
     if (error) *error = file.errorString();
     return false;
   }
-  if (!WriteImageTo(graphic, file, error)) return false;  // the temporary file removes itself
+  // The file's room taken in one step: the copies then fill it faster, and a folder without room
+  // for it says so before anything is written.
+  if (::fallocate(file.handle(), 0, 0, static_cast<off_t>(plan.Size)) != 0 && (errno == ENOSPC || errno == EFBIG)) {
+    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  try {
+    ApplyPlan(plan, file.handle(), nullptr);
+  } catch (const gif::THeldFileChanged&) {
+    throw;  // the write is made again without that file's data
+  } catch (const std::exception& e) {
+    if (error) *error = Native(e.what());
+    return false;  // the temporary file removes itself
+  }
+  TDescriptor kept{::dup(file.handle())};
   file.close();
   if (!ReplacePrivateFile(file.fileName(), fileName, error)) return false;
   file.setAutoRemove(false);
+  if (kept.Fd >= 0) {
+    KeepLayout(fileName, kept.Fd, plan.Blocks);
+    cache->Rebase(plan.Blocks, gif::THeldFile::Take(std::exchange(kept.Fd, -1)));
+  }
   return true;
+}
+
+// Runs write() with the cache's blocks from files that are as they were when held; when another
+// program writes to one of them during the write, once more without that file's.
+template <class Write>
+bool WithUnchangedFiles(gif::TGIFEncodedDataCache& cache, const Write& write) {
+  cache.DropChangedFiles();
+  try {
+    return write();
+  } catch (const gif::THeldFileChanged&) {
+    cache.DropChangedFiles();
+  }
+  try {
+    return write();
+  } catch (const gif::THeldFileChanged& e) {
+    throw std::runtime_error(e.what());
+  }
 }
 
 // Writes the working image as it stands through write(), which leaves it as it was. Working copies
@@ -394,11 +660,22 @@ bool WriteUserFile(TGIFImage& graphic, const QString& fileName, QString* error) 
 }  // namespace
 
 bool WriteGifFile(TGIFImage& graphic, const QString& fileName, bool privateFile, QString* error) {
-  if (privateFile) return WritePrivateFile(graphic, fileName, error);
+  const auto write = [&] {
+    try {
+      const auto once = [&] {
+        return privateFile ? WritePrivateFile(graphic, fileName, error) : WriteUserFile(graphic, fileName, error);
+      };
+      return graphic.EncodedDataCache ? WithUnchangedFiles(*graphic.EncodedDataCache, once) : once();
+    } catch (const std::exception& e) {
+      if (error) *error = Native(e.what());
+      return false;
+    }
+  };
+  if (privateFile) return write();
   // Encoded, written and forced to the disk on a thread of its own while the window stays painted
   // (long work keeps the image from changing meanwhile).
   bool ok = false;
-  RunAsideOn(graphic, [&] { ok = WriteUserFile(graphic, fileName, error); }, Tr(gif::texts::Saving));
+  RunAsideOn(graphic, [&] { ok = write(); }, Tr(gif::texts::Saving));
   return ok;
 }
 

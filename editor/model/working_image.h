@@ -75,11 +75,14 @@ public:
   TOwnFile& operator=(const TOwnFile&) = delete;
   bool IsOpen() const { return !bytes_.empty(); }
   std::span<const std::uint8_t> Bytes() const { return bytes_; }
+  // The file held open: what is read from it is named there rather than copied.
+  const std::shared_ptr<gif::THeldFile>& Held() const { return held_; }
   // Why it could not be opened.
   QString Error() const { return error_; }
 
 private:
   std::span<const std::uint8_t> bytes_;
+  std::shared_ptr<gif::THeldFile> held_;
   QString error_;
 };
 

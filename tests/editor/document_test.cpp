@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+
 namespace movinta::editor {
 namespace {
 
@@ -509,6 +515,159 @@ TEST_F(DocumentTest, AWorkingCopyWhoseNameWentIsReadFromTheFileHeldOpen) {
     }
     QFile::remove(copy);
   }
+}
+
+// Five frames of 40 x 30, each of its own pattern, written as this editor writes a file.
+QString WritePatterned(const QString& path) {
+  auto image = MakeAnimation(5, 40, 30);
+  for (int i = 0; i < 5; ++i) {
+    gif::TGIFSubImage& f = *image->Images().GetFrame(i);
+    for (std::size_t p = 0; p < f.DataSize(); ++p) f.Data()[p] = static_cast<std::uint8_t>((p * (i + 1) + p / 7) % 4);
+  }
+  testing::WriteAnimation(*image, path);
+  return path;
+}
+
+// What writing the whole image gives, every frame encoded anew from its pixels.
+QByteArray WholeWrite(TGIFImage& image) {
+  TGIFImage copy;
+  copy.Assign(image);
+  PrepareForSave(copy, true);
+  const std::vector<std::uint8_t> bytes = copy.SaveToMemory();
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// A frame added after `after`, as a copy of frame 0, recorded as the editor records it.
+void AddFrameAfter(TMDIChild* d, int after) {
+  TGIFImage& image = *SharedImage();
+  auto* copy = new gif::TGIFSubImage(&image);
+  copy->Assign(*image.Images().GetFrame(0));
+  for (std::size_t p = 0; p < copy->DataSize(); p += 3) copy->Data()[p] = 3;
+  image.Images().Insert(after + 1, copy);
+  d->AddUndoEntry(TUndoKind::Frame, TUndoOperation::Added, -1, -1, after + 1, QStringLiteral("Add Frame"));
+  d->SetModified(true);
+}
+
+// The working copy takes the blocks of frames no edit changed from the file the animation was
+// read from, or from the working copy before it, and holds none of them in memory: whatever the
+// edit and wherever the blocks come from, it is byte for byte what writing the whole image gives.
+TEST_F(DocumentTest, EachWorkingCopyIsWhatWritingTheWholeImageGivesWithoutEncodingItAgain) {
+  TDocuments docs;
+  TMDIChild* a = docs.OpenDocument(WritePatterned(work_ + QStringLiteral("/a.gif")));
+  ASSERT_NE(a, nullptr);
+  // Each step, and the working copy it leaves; encodes: the frames it encodes.
+  const auto step = [&](const char* what, int encodes, const std::function<void()>& edit) {
+    SCOPED_TRACE(what);
+    // A switch reads the animation into an image with a cache of its own.
+    const std::uint64_t misses = SharedImage()->EncodedDataCache ? SharedImage()->EncodedDataCache->Misses() : 0;
+    edit();
+    ASSERT_TRUE(a->FlushWorkingCopy());
+    ASSERT_TRUE(a->WorkingCopyCurrent());
+    EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
+    ASSERT_NE(SharedImage()->EncodedDataCache, nullptr);
+    EXPECT_EQ(SharedImage()->EncodedDataCache->Misses() - misses, static_cast<std::uint64_t>(encodes));
+    EXPECT_EQ(SharedImage()->EncodedDataCache->DataSize(), 0u) << "encoded data held in memory";
+  };
+  step("the first edit after the open", 0, [&] { EditDelay(a, 1, 33); });
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(a->WorkingCopy).constData(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t first = inode();
+  step("a later edit", 0, [&] { EditDelay(a, 2, 34); });
+  EXPECT_EQ(inode(), first) << "a delay edit rewrote the whole working copy instead of the bytes it changed";
+  step("a frame deleted", 0, [&] { a->DeleteFrame(0); });
+  step("a frame added", 1, [&] { AddFrameAfter(a, 1); });
+  step("an undo", 0, [&] { a->Undo(); });
+  TMDIChild* b = docs.OpenDocument(MakeFile(QStringLiteral("b.gif"), 2));
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(docs.Activate(a));
+  step("an edit after a switch back", 0, [&] { EditDelay(a, 0, 35); });
+  step("an edit after the working copy was removed", 0, [&] {
+    ASSERT_TRUE(QFile::remove(a->WorkingCopy));
+    EditDelay(a, 1, 36);
+  });
+  EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown.front().Text.toStdString();
+}
+
+// Another program writes into the opened file after the open: its bytes are not the frames' any
+// more, and the working copy is encoded from the pixels instead, whether the file changed before
+// the first edit or between two.
+TEST_F(DocumentTest, AFileRewrittenInPlaceAfterTheOpenDoesNotReachTheWorkingCopy) {
+  for (const bool beforeFirstEdit : {true, false}) {
+    SCOPED_TRACE(beforeFirstEdit ? "before the first edit" : "between edits");
+    TDocuments docs;
+    const QString path = WritePatterned(work_ + QStringLiteral("/a.gif"));
+    TMDIChild* a = docs.OpenDocument(path);
+    ASSERT_NE(a, nullptr);
+    const QByteArray original = FileBytes(path);
+    const auto rewrite = [&] {
+      // Same length, every byte past the header changed, in place (the same file, not a new one).
+      QByteArray other = original;
+      for (qsizetype i = 30; i < other.size() - 1; ++i) other[i] = static_cast<char>(other[i] ^ 0x55);
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_EQ(f.write(other), other.size());
+    };
+    if (beforeFirstEdit) rewrite();
+    EditDelay(a, 1, 33);
+    if (!beforeFirstEdit) {
+      rewrite();
+      EditDelay(a, 2, 34);
+    }
+    ASSERT_TRUE(a->WorkingCopyCurrent());
+    EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
+    docs.FreeChildWindow(a);
+  }
+}
+
+// Another program writes into the working copy, keeping its length: the next edit, which would
+// otherwise change only a few bytes of it in place, writes it whole, from the frames' pixels where
+// their data lay in it.
+TEST_F(DocumentTest, AWorkingCopyWrittenToByAnotherProgramIsWrittenWholeAtTheNextEdit) {
+  TDocuments docs;
+  TMDIChild* a = docs.OpenDocument(WritePatterned(work_ + QStringLiteral("/a.gif")));
+  ASSERT_NE(a, nullptr);
+  EditDelay(a, 1, 33);
+  {
+    QFile copy(a->WorkingCopy);
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    QByteArray bytes = copy.readAll();
+    for (qsizetype i = 100; i < bytes.size() - 100; i += 7) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    ASSERT_TRUE(copy.seek(0));
+    ASSERT_EQ(copy.write(bytes), bytes.size());
+  }
+  EditDelay(a, 2, 34);
+  ASSERT_TRUE(a->WorkingCopyCurrent());
+  EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
+}
+
+// The temporary folder fills up while a working copy is copied together: the edit stays, the
+// user is told, and the next write, with room again, gives the whole image.
+TEST_F(DocumentTest, AWorkingCopyThatDoesNotFitIsReportedAndWrittenWholeNextTime) {
+  TDocuments docs;
+  TMDIChild* a = docs.OpenDocument(WritePatterned(work_ + QStringLiteral("/a.gif")));
+  ASSERT_NE(a, nullptr);
+  EditDelay(a, 1, 33);
+  {
+    // Room for the header and the first frame's descriptor, not for its data.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 40;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EditDelay(a, 2, 34);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  }
+  EXPECT_TRUE(messages_.Saw(QStringLiteral("Error saving file!")));
+  EXPECT_FALSE(a->WorkingCopyCurrent());
+  EXPECT_EQ(docs.Count(), 1);
+  EditDelay(a, 3, 35);
+  ASSERT_TRUE(a->WorkingCopyCurrent());
+  EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
+  EXPECT_EQ((Delays(*ReadGifFile(a->WorkingCopy))), (std::vector<int>{10, 33, 34, 35, 50}));
 }
 
 TEST_F(DocumentTest, OpeningACorruptFileReportsAndKeepsTheActiveDocument) {
