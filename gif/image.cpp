@@ -14,9 +14,9 @@
 #include "gif/address_space.h"
 #include "gif/color/palettes.h"
 #include "gif/extensions.h"
+#include "gif/held_file.h"
 #include "gif/image.h"
 #include "gif/texts.h"
-#include "gif/held_file.h"
 #include "gif/threads.h"
 
 namespace gif {
