@@ -667,7 +667,7 @@ TEST_F(DocumentTest, AWorkingCopyThatDoesNotFitIsReportedAndWrittenWholeNextTime
   EditDelay(a, 3, 35);
   ASSERT_TRUE(a->WorkingCopyCurrent());
   EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
-  EXPECT_EQ((Delays(*ReadGifFile(a->WorkingCopy))), (std::vector<int>{10, 33, 34, 35, 50}));
+  EXPECT_EQ((Delays(*ReadGifAside(a->WorkingCopy).Image)), (std::vector<int>{10, 33, 34, 35, 50}));
 }
 
 TEST_F(DocumentTest, OpeningACorruptFileReportsAndKeepsTheActiveDocument) {
