@@ -28,17 +28,17 @@ using gif::TGIFGraphicControlExtension;
 namespace {
 
 // The frame's pixels in its own colours, for the clipboard.
-QImage FrameToQImage(TGIFSubImage& frame) {
+QImage FrameToQImage(const TGIFSubImage& frame) {
   QImage out(frame.GetWidth(), frame.GetHeight(), QImage::Format_Indexed8);
   QList<QRgb> colors(256, qRgb(0, 0, 0));
-  gif::TGIFColorMap& map = frame.GetActiveColorMap();
+  const gif::TGIFColorMap& map = frame.GetActiveColorMap();
   for (int i = 0; i < map.GetCount(); ++i) {
     const gif::TGIFColor& c = map.Entry(i);
     colors[i] = qRgb(c.Red, c.Green, c.Blue);
   }
   out.setColorTable(colors);
   for (int y = 0; y < frame.GetHeight(); ++y)
-    std::copy_n(std::as_const(frame).Data() + static_cast<std::size_t>(y) * frame.GetWidth(), frame.GetWidth(), out.scanLine(y));
+    std::copy_n(frame.Data() + static_cast<std::size_t>(y) * frame.GetWidth(), frame.GetWidth(), out.scanLine(y));
   return out;
 }
 
@@ -71,7 +71,7 @@ bool TFrameClipboard::Copy(TGIFImage& source, const std::vector<int>& frames) {
   QImage firstPicture;
   StepProgress progress(static_cast<int>(frames.size()));
   for (std::size_t k = 0; k < frames.size(); progress.Step(static_cast<int>(++k))) {
-    TGIFSubImage& from = *source.Images().GetFrame(frames[k]);
+    const TGIFSubImage& from = *source.Images().GetFrame(frames[k]);
     if (from.IsEmpty()) continue;
     auto* to = new TGIFSubImage(&copy);
     copy.Add(to);
