@@ -8,7 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "gif/gifimage.h"
+#include "gif/extensions.h"
+#include "gif/image.h"
+#include "gif/subimage.h"
 #include "gif/threads.h"
 
 namespace gif {
