@@ -3,6 +3,7 @@
 // main window implements it; tests put a recording one in its place.
 #pragma once
 
+#include "editor/forms/window_places.h"
 #include "editor/model/document.h"
 #include "gif/color/bitmap.h"
 
@@ -30,8 +31,10 @@ public:
   // The active document's animation plays.
   virtual bool Playing() const { return false; }
 
-  // The main window.
+  // The main window: its frame, where the frame may go and how small it may be there, and a move of
+  // it (kept in that room).
   virtual QRect WindowRect() const = 0;
+  virtual editor::FrameRoom WindowRoom() const = 0;
   virtual void SetWindowRect(const QRect& rect) = 0;
   // 0 normal, 1 minimized, 2 maximized.
   virtual int WindowState() const = 0;

@@ -462,37 +462,38 @@ std::shared_ptr<TDocuments> TGIFApplication::DocumentCache() {
 QString TGIFApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
 
 // The main window stays on the screens: a place or size that would take it off is refused, so
-// that it is neither shown nor stored there.
+// that it is neither shown nor stored there. The range is the room the host keeps the frame in, so
+// that every value taken puts the frame where it was asked.
 void TGIFApplication::SetHeight(int value) {
-  const QRect area = editor::ScreensArea();
-  CheckRange(value, std::min(editor::kMinimumWindowSide, area.height()), area.height(), "Height");
+  const editor::FrameRoom room = host_.WindowRoom();
+  CheckRange(value, room.Smallest.height(), room.Area.height(), "Height");
   QRect r = host_.WindowRect();
   r.setHeight(value);
-  host_.SetWindowRect(editor::KeptOnScreens(r, area));
+  host_.SetWindowRect(r);
 }
 
 void TGIFApplication::SetWidth(int value) {
-  const QRect area = editor::ScreensArea();
-  CheckRange(value, std::min(editor::kMinimumWindowSide, area.width()), area.width(), "Width");
+  const editor::FrameRoom room = host_.WindowRoom();
+  CheckRange(value, room.Smallest.width(), room.Area.width(), "Width");
   QRect r = host_.WindowRect();
   r.setWidth(value);
-  host_.SetWindowRect(editor::KeptOnScreens(r, area));
+  host_.SetWindowRect(r);
 }
 
 void TGIFApplication::SetLeft(int value) {
-  const QRect area = editor::ScreensArea();
+  const QRect area = host_.WindowRoom().Area;
   QRect r = host_.WindowRect();
   CheckRange(value, area.left(), area.left() + area.width() - std::min(r.width(), area.width()), "Left");
   r.moveLeft(value);
-  host_.SetWindowRect(editor::KeptOnScreens(r, area));
+  host_.SetWindowRect(r);
 }
 
 void TGIFApplication::SetTop(int value) {
-  const QRect area = editor::ScreensArea();
+  const QRect area = host_.WindowRoom().Area;
   QRect r = host_.WindowRect();
   CheckRange(value, area.top(), area.top() + area.height() - std::min(r.height(), area.height()), "Top");
   r.moveTop(value);
-  host_.SetWindowRect(editor::KeptOnScreens(r, area));
+  host_.SetWindowRect(r);
 }
 
 int TGIFApplication::HInstance() const { return static_cast<int>(QCoreApplication::applicationPid()); }

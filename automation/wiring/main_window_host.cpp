@@ -94,6 +94,7 @@ bool MainWindowHost::Playing() const { return main_ && main_->Player() && main_-
 
 // Left, Top, Width and Height are the frame's, as the settings keep them.
 QRect MainWindowHost::WindowRect() const { return editor::FramePlace(Main()); }
+editor::FrameRoom MainWindowHost::WindowRoom() const { return editor::RoomOf(Main()); }
 void MainWindowHost::SetWindowRect(const QRect& rect) { editor::PlaceFrame(Main(), rect); }
 
 int MainWindowHost::WindowState() const {

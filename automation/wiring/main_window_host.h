@@ -22,6 +22,7 @@ public:
   bool Working() const override;
   bool Playing() const override;
   QRect WindowRect() const override;
+  editor::FrameRoom WindowRoom() const override;
   void SetWindowRect(const QRect& rect) override;
   int WindowState() const override;
   void SetWindowState(int state) override;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -25,16 +26,17 @@ QRect ScreensArea() {
   return screen ? screen->availableVirtualGeometry() : QRect(0, 0, 640, 480);
 }
 
-QRect KeptOnScreens(const QRect& wanted, const QRect& area) {
-  auto side = [](int value, int room) { return std::clamp(value, std::min(kMinimumWindowSide, room), room); };
-  const int width = side(wanted.width(), area.width()), height = side(wanted.height(), area.height());
+QRect KeptOnScreens(const QRect& wanted, const QRect& area, const QSize& smallest) {
+  auto side = [](int value, int least, int room) { return std::clamp(value, std::min(least, room), room); };
+  const int width = side(wanted.width(), smallest.width(), area.width());
+  const int height = side(wanted.height(), smallest.height(), area.height());
   const int left = std::clamp(wanted.left(), area.left(), area.left() + area.width() - width);
   const int top = std::clamp(wanted.top(), area.top(), area.top() + area.height() - height);
   return QRect(left, top, width, height);
 }
 
-QRect ClientPlace(const QRect& wantedFrame, const QMargins& frame, const QRect& area) {
-  return KeptOnScreens(wantedFrame, area).marginsRemoved(frame);
+QRect ClientPlace(const QRect& wantedFrame, const QMargins& frame, const QRect& area, const QSize& smallest) {
+  return KeptOnScreens(wantedFrame, area, smallest).marginsRemoved(frame);
 }
 
 namespace {
@@ -48,15 +50,6 @@ QHash<int, QMargins>& MarginsSeen() {
   return seen;
 }
 
-// Where the window's frame may go. At a fractional scale the frame's margins come rounded to whole
-// device-independent pixels, which may leave a device pixel of a border off the screen: the frame
-// is kept one pixel in from the edges then.
-QRect FrameArea(const QWidget& window) {
-  const qreal ratio = window.devicePixelRatioF();
-  const QRect area = ScreensArea();
-  return ratio == std::floor(ratio) ? area : area.marginsRemoved(QMargins(1, 1, 1, 1));
-}
-
 // The window's frame margins once the window manager has framed it; none before.
 QMargins FramedMargins(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
@@ -64,12 +57,32 @@ QMargins FramedMargins(const QWidget& window) {
   return handle->frameMargins();
 }
 
+// The frame's margins, or before the window manager has framed the window those it last gave a
+// window of its type.
+QMargins MarginsOf(const QWidget& window) {
+  const QMargins margins = FramedMargins(window);
+  return margins.isNull() ? MarginsSeen().value(window.windowType()) : margins;
+}
+
+// At a fractional scale the frame's margins come rounded to whole device-independent pixels, which
+// may leave a device pixel of a border off the screen: the frame is kept one pixel in from the
+// edges then. The window itself takes no size below what its contents need, which may be more
+// than kSmallestWindow.
+FrameRoom RoomOf(const QWidget& window, const QMargins& margins) {
+  const qreal ratio = window.devicePixelRatioF();
+  QRect area = ScreensArea();
+  if (ratio != std::floor(ratio)) area = area.marginsRemoved(QMargins(1, 1, 1, 1));
+  const QSize needed = QLayout::closestAcceptableSize(&window, QSize(0, 0)).grownBy(margins);
+  return {area, needed.expandedTo(kSmallestWindow).boundedTo(area.size())};
+}
+
 // The client size PlaceFrame last asked for, until the window manager's answer to it arrives.
 constexpr const char* kAskedSize = "movintaAskedClientSize";
 
 // Resizes and moves the window so that a frame of those margins is at wantedFrame on its area.
 void PutFrame(QWidget& window, const QRect& wantedFrame, const QMargins& margins) {
-  const QRect client = ClientPlace(wantedFrame, margins, FrameArea(window));
+  const FrameRoom room = RoomOf(window, margins);
+  const QRect client = ClientPlace(wantedFrame, margins, room.Area, room.Smallest);
   const QWidget* outer = std::exchange(beingPlaced, &window);
   window.setProperty(kAskedSize, client.size());
   window.resize(client.size());
@@ -137,10 +150,11 @@ private:
 
 }  // namespace
 
+FrameRoom RoomOf(const QWidget& window) { return RoomOf(window, MarginsOf(window)); }
+
 void PlaceFrame(QWidget& window, const QRect& wantedFrame) {
-  QMargins margins = FramedMargins(window);
-  const bool framed = !margins.isNull();
-  if (!framed) margins = MarginsSeen().value(window.windowType());
+  const bool framed = !FramedMargins(window).isNull();
+  const QMargins margins = MarginsOf(window);
   PutFrame(window, wantedFrame, margins);
   PendingFrame* pending = PendingFrame::Of(window);
   if (framed) {
@@ -167,7 +181,10 @@ bool ResizedByProgram(QWidget& window, const QSize& oldSize, const QSize& size) 
 
 QRect FramePlace(const QWidget& window) {
   if (const PendingFrame* pending = window.isVisible() ? nullptr : PendingFrame::Of(window))
-    if (const std::optional<QRect> wanted = pending->Wanted()) return KeptOnScreens(*wanted, FrameArea(window));
+    if (const std::optional<QRect> wanted = pending->Wanted()) {
+      const FrameRoom room = RoomOf(window);
+      return KeptOnScreens(*wanted, room.Area, room.Smallest);
+    }
   return window.frameGeometry();
 }
 

@@ -16,13 +16,24 @@ namespace movinta::editor {
 QRect ScreensArea();
 // A window is at least this wide and high, so that its menu stays usable.
 inline constexpr int kMinimumWindowSide = 100;
-// The rectangle kept on area: no smaller than kMinimumWindowSide (nor larger than the area) on each
-// side, and moved in where it hangs out.
-QRect KeptOnScreens(const QRect& wanted, const QRect& area);
+inline constexpr QSize kSmallestWindow{kMinimumWindowSide, kMinimumWindowSide};
+// The rectangle kept on area: no smaller than smallest (nor larger than the area) on each side, and
+// moved in where it hangs out.
+QRect KeptOnScreens(const QRect& wanted, const QRect& area, const QSize& smallest = kSmallestWindow);
 // The client area that puts a frame of those margins where wantedFrame is, kept on area.
-QRect ClientPlace(const QRect& wantedFrame, const QMargins& frame, const QRect& area);
+QRect ClientPlace(const QRect& wantedFrame, const QMargins& frame, const QRect& area,
+                  const QSize& smallest = kSmallestWindow);
 
-// Puts the window's frame at wantedFrame, kept on the screens.
+// Where a window's frame may go and how small it may be there: a frame asked for within this room
+// lands exactly where it was asked.
+struct FrameRoom {
+  // The screens' area, or at a fractional scale a pixel in from its edges.
+  QRect Area;
+  // kSmallestWindow, or larger where the window's contents need more, but no larger than Area.
+  QSize Smallest;
+};
+FrameRoom RoomOf(const QWidget& window);
+// Puts the window's frame at wantedFrame, kept in its room.
 void PlaceFrame(QWidget& window, const QRect& wantedFrame);
 // True when a resize from oldSize to size is the program's own or the window manager's answer to
 // it, not the user's: sent while PlaceFrame places the window, landing within a pixel of the size

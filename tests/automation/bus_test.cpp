@@ -61,11 +61,13 @@ QStringList Paths(const QString& text) {
 // One editor, started with --automation on the test's session bus.
 class Editor {
 public:
-  explicit Editor(const QString& home) {
+  // settings: "NAME=value" for the editor's environment, over the defaults.
+  explicit Editor(const QString& home, const QStringList& settings = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
     env.insert(QStringLiteral("TMPDIR"), home);
+    for (const QString& s : settings) env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(MOVINTA_EDITOR), {QStringLiteral("--automation")});
@@ -265,6 +267,58 @@ const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidA
 
 // An 8-bit picture of 8192 x 8192 or more is past the 64 MiB the bus carries in one array; the
 // bus library ends a program that hands it one.
+// A script learns from a refusal the range a place or size may take, and the window goes exactly
+// where it asks at either end of it, on a 1280 x 720 screen at a whole scale and at a fractional
+// one (where the main window's own smallest size is more than the least a window may have).
+TEST_F(BusTest, AWindowPutAtEitherEndOfTheRangeAScriptMaySetLandsThere) {
+  const QString screens = Path(QStringLiteral("screens.json"));
+  QFile file(screens);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"windowFrameMargins": true, "screens": [{"name": "wide", "x": 0, "y": 0,
+               "width": 1280, "height": 720, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  file.close();
+  for (const char* scale : {"1", "1.5"}) {
+    SCOPED_TRACE(scale);
+    Editor editor(home_.path(), {QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=") + screens,
+                                 QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(scale)});
+    ASSERT_TRUE(editor.Ready());
+    auto get = [&editor](const QString& member) {
+      const Reply r = editor.Get(kApp, "Application", member);
+      const auto m = QRegularExpression(QStringLiteral("^\\(<(-?\\d+)>,\\)$")).match(r.Out);
+      EXPECT_TRUE(m.hasMatch()) << member.toStdString() << ": " << r.Out.toStdString() << r.Error.toStdString();
+      return m.captured(1).toInt();
+    };
+    auto set = [&editor](const QString& member, int value) {
+      return editor.Set(kApp, "Application", member, QStringLiteral("<int32 %1>").arg(value));
+    };
+    // The range as the refusal of a value far outside it names it.
+    auto range = [&set](const QString& member) {
+      const Reply r = set(member, INT_MIN);
+      EXPECT_FALSE(r.Ok) << member.toStdString();
+      const auto m = QRegularExpression(QStringLiteral("between (-?\\d+) and (-?\\d+)")).match(r.Error);
+      EXPECT_TRUE(m.hasMatch()) << r.Error.toStdString();
+      return std::pair(m.captured(1).toInt(), m.captured(2).toInt());
+    };
+    const std::pair<QString, QString> sides[] = {{QStringLiteral("Width"), QStringLiteral("Left")},
+                                                 {QStringLiteral("Height"), QStringLiteral("Top")}};
+    for (const auto& [size, place] : sides) {
+      const auto [smallest, largest] = range(size);
+      for (const int length : {largest, smallest}) {
+        SCOPED_TRACE((size + QStringLiteral(" %1").arg(length)).toStdString());
+        EXPECT_TRUE(set(size, length).Ok);
+        EXPECT_EQ(get(size), length);
+        const auto [first, last] = range(place);
+        EXPECT_FALSE(set(place, last + 1).Ok);
+        for (const int at : {last, first}) {
+          EXPECT_TRUE(set(place, at).Ok) << place.toStdString() << ' ' << at;
+          EXPECT_EQ(get(place), at) << place.toStdString();
+          EXPECT_EQ(get(size), length);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(BusTest, APictureThatTheBusCannotCarryIsRefusedAndTheEditorKeepsItsDocuments) {
   // One colour packs a big frame into a tiny file.
   const QString over = Path(QStringLiteral("files/over.gif")), under = Path(QStringLiteral("files/under.gif"));

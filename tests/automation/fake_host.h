@@ -37,6 +37,7 @@ public:
   bool Working() const override { return working; }
   bool Playing() const override { return playing; }
   QRect WindowRect() const override { return rect; }
+  editor::FrameRoom WindowRoom() const override { return room; }
   void SetWindowRect(const QRect& r) override { rect = r; }
   int WindowState() const override { return state; }
   void SetWindowState(int s) override { state = s; }
@@ -106,6 +107,7 @@ public:
   editor::TFrameCommands commands;
   QList<QAction*> menus;
   QRect rect{10, 20, 300, 200};
+  editor::FrameRoom room{{0, 0, 800, 600}, editor::kSmallestWindow};
   int state = 0;
   bool busy = false;
   bool messageBoxThrows = false;

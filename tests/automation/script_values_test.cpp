@@ -171,14 +171,21 @@ TEST_F(ScriptValuesTest, TheValuesAMemberTakesAreUsedAsSent) {
   buttons.sort();
   EXPECT_EQ(buttons, (QStringList{"&Continue", "&Try Again", "Cancel"}));
 
-  // A window moved by a script stays on the screens, its frame and all: Left and Width are the
-  // frame's.
-  const QRect area = ScreensArea();
-  app_->SetWidth(area.width());
-  app_->SetLeft(area.left());
-  EXPECT_EQ(main_->frameGeometry().left(), area.left());
-  EXPECT_EQ(main_->frameGeometry().width(), area.width());
-  EXPECT_EQ(app_->Width(), area.width());
+  // A window moved by a script stays on the screens, its frame and all: Left, Top, Width and Height
+  // are the frame's, and at either end of their range the frame lands where they say.
+  const FrameRoom room = RoomOf(*main_);
+  const QRect area = room.Area;
+  for (const QSize size : {area.size(), room.Smallest}) {
+    app_->SetWidth(size.width());
+    app_->SetHeight(size.height());
+    const QPoint far(area.left() + area.width() - size.width(), area.top() + area.height() - size.height());
+    for (const QPoint at : {far, area.topLeft()}) {
+      app_->SetLeft(at.x());
+      app_->SetTop(at.y());
+      EXPECT_EQ(main_->frameGeometry(), QRect(at, size));
+      EXPECT_EQ(QRect(app_->Left(), app_->Top(), app_->Width(), app_->Height()), QRect(at, size));
+    }
+  }
 }
 
 TEST(KeptOnScreens, BringsAStoredPlaceBackOntoTheScreens) {
