@@ -72,6 +72,9 @@ FrameRoom RoomOf(const QWidget& window, const QMargins& margins) {
   const qreal ratio = window.devicePixelRatioF();
   QRect area = ScreensArea();
   if (ratio != std::floor(ratio)) area = area.marginsRemoved(QMargins(1, 1, 1, 1));
+  // What the contents need follows the width the window has now (toolbars wrap on a narrow
+  // window), so a layout still waiting for the event loop is brought up to date first.
+  if (QLayout* layout = window.layout()) layout->activate();
   const QSize needed = QLayout::closestAcceptableSize(&window, QSize(0, 0)).grownBy(margins);
   return {area, needed.expandedTo(kSmallestWindow).boundedTo(area.size())};
 }

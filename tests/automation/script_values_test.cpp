@@ -173,10 +173,11 @@ TEST_F(ScriptValuesTest, TheValuesAMemberTakesAreUsedAsSent) {
 
   // A window moved by a script stays on the screens, its frame and all: Left, Top, Width and Height
   // are the frame's, and at either end of their range the frame lands where they say.
-  const FrameRoom room = RoomOf(*main_);
-  const QRect area = room.Area;
-  for (const QSize size : {area.size(), room.Smallest}) {
-    app_->SetWidth(size.width());
+  const QRect area = RoomOf(*main_).Area;
+  for (const bool smallest : {false, true}) {
+    app_->SetWidth(smallest ? RoomOf(*main_).Smallest.width() : area.width());
+    // A narrower window may need more height: its toolbars wrap.
+    const QSize size(app_->Width(), smallest ? RoomOf(*main_).Smallest.height() : area.height());
     app_->SetHeight(size.height());
     const QPoint far(area.left() + area.width() - size.width(), area.top() + area.height() - size.height());
     for (const QPoint at : {far, area.topLeft()}) {
