@@ -1,5 +1,6 @@
 // The running editor driven over the session bus by an independent client, gdbus, the way a
 // script would: the editor is started offscreen for each test and never left running.
+#include "automation/bus_limits.h"
 #include "editor/model/working_image.h"
 #include "tests/editor/gif_fixture.h"
 
@@ -262,11 +263,8 @@ TEST_F(BusTest, AScriptOpensChangesSavesAndReadsBackAnAnimation) {
   EXPECT_TRUE(editor.Ended(30000)) << "Quit closes the editor";
 }
 
-const QString kLimitsExceeded = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 
-// An 8-bit picture of 8192 x 8192 or more is past the 64 MiB the bus carries in one array; the
-// bus library ends a program that hands it one.
 // A script learns from a refusal the range a place or size may take, and the window goes exactly
 // where it asks at either end of it, on a 1280 x 720 screen at a whole scale and at a fractional
 // one (where the main window's own smallest size is more than the least a window may have).
@@ -319,6 +317,8 @@ TEST_F(BusTest, AWindowPutAtEitherEndOfTheRangeAScriptMaySetLandsThere) {
   }
 }
 
+// An 8-bit picture of 8192 x 8192 or more is past the 64 MiB the bus carries in one array; the
+// bus library ends a program that hands it one.
 TEST_F(BusTest, APictureThatTheBusCannotCarryIsRefusedAndTheEditorKeepsItsDocuments) {
   // One colour packs a big frame into a tiny file.
   const QString over = Path(QStringLiteral("files/over.gif")), under = Path(QStringLiteral("files/under.gif"));
@@ -341,7 +341,7 @@ TEST_F(BusTest, APictureThatTheBusCannotCarryIsRefusedAndTheEditorKeepsItsDocume
   for (const Asked& a : pictureCalls()) {
     SCOPED_TRACE(a.Member.toStdString());
     const QDBusMessage answer = editor.Ask(a.Path, a.Iface, a.Member);
-    EXPECT_EQ(answer.errorName().toStdString(), kLimitsExceeded.toStdString()) << answer.errorMessage().toStdString();
+    EXPECT_EQ(answer.errorName().toStdString(), automation::bus::kLimitsExceeded) << answer.errorMessage().toStdString();
     EXPECT_TRUE(answer.errorMessage().startsWith(QStringLiteral("The answer to %1 does not fit in a bus message: it holds ").arg(a.Member)))
         << answer.errorMessage().toStdString();
     EXPECT_TRUE(answer.errorMessage().contains(QStringLiteral("(64 MiB) in one array"))) << answer.errorMessage().toStdString();

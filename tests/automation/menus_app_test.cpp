@@ -5,6 +5,7 @@
 #include "automation/wiring/editor_automation.h"
 #include "automation/menu_item.h"
 #include "editor/commands/frame_menus.h"
+#include "gif/texts.h"
 #include "tests/editor_app/app_fixture.h"
 
 #include <QClipboard>
@@ -206,8 +207,7 @@ TEST_F(MenusAppTest, AnEmptyAnimationCannotBeExportedOrSavedAs) {
     EXPECT_TRUE(Menu(path)->Enabled()) << path;
 
   // While it plays, Save As and Undo are off like every other edit.
-  main.ActiveDocument()->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 0, S("Change Delay"));
-  main.ActiveDocument()->SetModified(true);
+  testing::EditDelay(*main.ActiveDocument(), 0, 77);
   ASSERT_TRUE(main.Player()->Playback().Play());
   EXPECT_FALSE(main.FileSaveAs->isEnabled());
   EXPECT_FALSE(main.FileSaveAsGif->isEnabled());
@@ -313,6 +313,37 @@ TEST_F(MenusAppTest, ABusClientReadsTheDocumentsOfAWindowMenuNeverOpened) {
   ASSERT_EQ(left.size(), 2);
   EXPECT_TRUE(left[0].startsWith("&1 " + a) && left[1].startsWith("&2 " + b)) << left.join(S(", ")).toStdString();
   EXPECT_EQ(opened, 0) << "the menu was opened";
+}
+
+// A script asking over the bus whether a big file is an animation (IsImageAnimation) keeps the
+// window turning and painted while the file is read, as Open does.
+TEST_F(MenusAppTest, AScriptAskingWhetherABigFileIsAnAnimationKeepsTheWindowPainted) {
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+  TfrmMain& main = Start();
+  server_->Publish();
+  testing::StatusBarProgress progress(main);
+  const QString big = Path(S("big.gif"));
+  testing::WriteAnimation(*testing::MakeAnimation(40, 640, 480), big);
+  const QString loading = QString::fromLatin1(gif::texts::Loading);
+  BusScript script;
+  bool painted = false, handled = false;
+  testing::PostedProbe posted;
+  bool answered = false;
+  // Asked again at each turn until the answer is in: the call reaches the editor a few turns later.
+  posted.Handled = [&] {
+    if (main.StatusTextOf(2) == loading && BusyScope::Running()) handled = true;
+    else if (!answered) posted.Post();
+  };
+  {
+    const testing::PaintWatch paints([&](QWidget* w) {
+      if (w->window() == &main && main.StatusTextOf(2) == loading) painted = true;
+    });
+    posted.Post();
+    EXPECT_TRUE(script.App(S("IsImageAnimation"), {big}).toBool());
+    answered = true;
+  }
+  EXPECT_TRUE(handled) << "the event loop had no turn while the file was read";
+  EXPECT_TRUE(painted) << "the window was not painted while the file was read";
 }
 
 // An add-in's calls follow each other with no turn of the event loop between them, and a script's

@@ -52,9 +52,7 @@ protected:
   }
   // An edit as the editor makes one: record, change the working image, mark modified.
   void EditDelay(TMDIChild* d, int frame, int delay) {
-    d->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, frame, QStringLiteral("Change Delay"));
-    SetFrameDelay(*SharedImage()->Images().GetFrame(frame), delay);
-    d->SetModified(true);
+    testing::EditDelay(*d, frame, delay);
   }
   std::vector<int> DelaysOnDisk(const QString& path) {
     auto image = ReadGifAside(path).Image;

@@ -41,6 +41,15 @@ std::vector<gif::TColor> Colours(gif::TGIFColorMap& map) {
   return out;
 }
 
+// The colour a frame's index names in the table it is drawn with: its own, else the image's.
+gif::TColor ActiveColour(gif::TGIFImage& image, gif::TGIFSubImage& frame, int index) {
+  gif::TGIFColorMap& table = frame.ColorMap().GetCount() > 0 ? static_cast<gif::TGIFColorMap&>(frame.ColorMap())
+                                                             : static_cast<gif::TGIFColorMap&>(image.GetGlobalColorMap());
+  EXPECT_GE(index, 0);
+  EXPECT_LT(index, table.GetCount());
+  return index >= 0 && index < table.GetCount() ? table.GetColor(index) : gif::clNone;
+}
+
 std::vector<int> Pixels(gif::TGIFSubImage& frame) {
   return std::vector<int>(std::as_const(frame).Data(), std::as_const(frame).Data() + frame.DataSize());
 }
@@ -106,8 +115,21 @@ TEST_F(PasteFrameCopyTest, EachFrameTakesItsCopiedPlaceTimingTableAndTransparenc
     // Only the transparent frame's picture comes with a transparent index: its own under local
     // palettes, the one the standard palette gave it otherwise.
     ASSERT_EQ(Transparents.size(), 5u);
-    EXPECT_EQ(Transparents[2], paletteType == 2 ? 0 : Transparents[2]);
+    if (paletteType == 2) {
+      EXPECT_EQ(Transparents[2], 0);
+    }
     EXPECT_GE(Transparents[2], 0);
+    {
+      // The pasted frame is transparent on the colour the copied one was transparent on as it was
+      // pasted: under the standard palette that is the palette's own transparent entry.
+      gif::TGIFSubImage& copied = *copy->Images().GetFrame(2);
+      gif::TGIFSubImage& pasted = *image.Images().GetFrame(4);
+      ASSERT_NE(copied.GraphicControlExtension(), nullptr);
+      ASSERT_NE(pasted.GraphicControlExtension(), nullptr);
+      EXPECT_EQ(pasted.GraphicControlExtension()->GetTransparentColorIndex(), Transparents[2]);
+      EXPECT_EQ(ActiveColour(image, pasted, Transparents[2]),
+                ActiveColour(*copy, copied, copied.GraphicControlExtension()->GetTransparentColorIndex()));
+    }
     for (const int i : {0, 1, 3, 4}) EXPECT_EQ(Transparents[static_cast<std::size_t>(i)], -1);
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE(i);

@@ -34,9 +34,7 @@ protected:
     return path;
   }
   void Edit(TMDIChild* d, int delay) {
-    d->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 0, QStringLiteral("Change Delay"));
-    SetFrameDelay(*SharedImage()->Images().GetFrame(0), delay);
-    d->SetModified(true);
+    testing::EditDelay(*d, 0, delay);
   }
 
   testing::ScopedTmpDir tmp_;

@@ -1,7 +1,9 @@
 // Stand-ins for the user and the disk in the editor's model tests.
 #pragma once
 
+#include "editor/model/frame_editing.h"
 #include "editor/model/ui_services.h"
+#include "editor/model/working_image.h"
 
 #include <QDir>
 #include <QSettings>
@@ -147,5 +149,13 @@ private:
   rlimit old_{};
   void (*previous_)(int) = nullptr;
 };
+
+// A delay edit of the active animation's frame as the user makes one, through the one writer of a
+// frame's values: recorded as "Change Delay", then made, then the document marked modified.
+inline void EditDelay(TMDIChild& document, int frame, int delay) {
+  const EditResult result =
+      ChangeFrameValue(document, *SharedImage(), frame, FrameValue::Delay, delay, QStringLiteral("Change Delay"));
+  ASSERT_EQ(result.Outcome, EditOutcome::Applied) << result.Message.toStdString();
+}
 
 }  // namespace movinta::editor::testing

@@ -83,9 +83,7 @@ class MenusTest : public AppTest {
 protected:
   QAction* Item(const char* name) { return main_->findChild<QAction*>(S(name)); }
   void Edit(TMDIChild* d, int delay) {
-    d->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 0, S("Change Delay"));
-    SetFrameDelay(*SharedImage()->Images().GetFrame(0), delay);
-    d->SetModified(true);
+    testing::EditDelay(*d, 0, delay);
   }
   // Three modified documents, c in front.
   void OpenThreeModified() {

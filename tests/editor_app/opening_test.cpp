@@ -63,9 +63,7 @@ TEST_F(AppTest, AFailedOpenLeavesTheActiveDocumentAsItWas) {
   TfrmMain& main = OpenMain();
   TMDIChild* a = main.OpenFile(Gif(QStringLiteral("a.gif"), 2));
   ASSERT_TRUE(a);
-  a->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 0, QStringLiteral("Change Delay"));
-  SetFrameDelay(*SharedImage()->Images().GetFrame(0), 77);
-  a->SetModified(true);
+  testing::EditDelay(*a, 0, 77);
   const QString copy = a->WorkingCopy;
   const QByteArray copyBytes = testing::FileBytes(copy);
 
@@ -275,11 +273,7 @@ TEST_F(AppTest, AWorkingCopyRemovedBetweenSwitchesKeepsTheDocumentsChanges) {
   TfrmMain& main = OpenMain();
   const QString pa = Gif(QStringLiteral("a.gif"), 2);
   const QString pc = Gif(QStringLiteral("c.gif"), 4);
-  const auto edit = [](TMDIChild* d, int delay) {
-    d->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 0, QStringLiteral("Change Delay"));
-    SetFrameDelay(*SharedImage()->Images().GetFrame(0), delay);
-    d->SetModified(true);
-  };
+  const auto edit = [](TMDIChild* d, int delay) { testing::EditDelay(*d, 0, delay); };
   TMDIChild* a = main.OpenFile(pa);
   TMDIChild* u = main.Documents().NewDocument(testing::MakeAnimation(3));
   ASSERT_TRUE(a && u);
@@ -388,9 +382,7 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
   TfrmMain& main = OpenMain();
   TMDIChild* a = main.OpenFile(Gif(QStringLiteral("a.gif"), 4));
   ASSERT_TRUE(a);
-  a->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 2, QStringLiteral("Change Delay"));
-  SetFrameDelay(*SharedImage()->Images().GetFrame(2), 55);
-  a->SetModified(true);
+  testing::EditDelay(*a, 2, 55);
   TMDIChild* b = main.OpenFile(Gif(QStringLiteral("b.gif"), 3));
   ASSERT_TRUE(b);
   auto* tabs = main.findChild<TDocumentTabs*>(QStringLiteral("tabMDI"));

@@ -129,9 +129,7 @@ protected:
   void Modify(TMDIChild* d, int delay) {
     main_->ActivateChild(d);
     ASSERT_EQ(main_->ActiveDocument(), d);
-    d->AddUndoEntry(TUndoKind::GraphicControl, TUndoOperation::Changed, -1, -1, 0, QStringLiteral("Change Delay"));
-    SetFrameDelay(*SharedImage()->Images().GetFrame(0), delay);
-    d->SetModified(true);
+    testing::EditDelay(*d, 0, delay);
   }
   static int FirstDelayOnDisk(const QString& path) {
     std::unique_ptr<TGIFImage> image = ReadGifAside(path).Image;

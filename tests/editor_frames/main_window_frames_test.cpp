@@ -482,7 +482,7 @@ TEST_F(MainFramesTest, CtrlZInAFieldAfterItsTypedValueIsAppliedUndoesTheChange) 
 
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     // Whatever the key left waiting has had its time to apply.
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.FrameCommands().InputPending(); }));
     EXPECT_TRUE(FramesShown(*SharedImage()) == before) << "the frames' delays did not come back";
     EXPECT_EQ(GetLoopCount(*SharedImage()), loopBefore);
     EXPECT_EQ(d->History.Count(), 0);

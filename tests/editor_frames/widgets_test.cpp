@@ -145,6 +145,7 @@ TEST_F(PanelTest, CellsAfterTheSelectedOneAreDrawnAsUnselected) {
   const int captionHeight = strip_.widget()->fontMetrics().height() + 3;
   const auto reddish = [](QRgb c) { return qRed(c) > 160 && qGreen(c) < 90 && qBlue(c) < 90; };
   const auto dark = [](QRgb c) { return qGray(c) < 90; };
+  int reds[4] = {};  // in the whole of each cell
   for (int cell = 0; cell < 4; ++cell) {
     SCOPED_TRACE(cell);
     const int left = cell * strip_.CellWidth();
@@ -160,7 +161,13 @@ TEST_F(PanelTest, CellsAfterTheSelectedOneAreDrawnAsUnselected) {
         }
     EXPECT_EQ(red, 0) << "texts in the highlight colour";
     EXPECT_GT(text, 20) << "texts in the text colour";
+    for (int y = 0; y < strip_.CellHeight(); ++y)
+      for (int x = left; x < left + strip_.CellWidth(); ++x) reds[cell] += reddish(shot.pixel(x, y)) ? 1 : 0;
   }
+  // The highlight itself is red, around the selected cell's picture only: without it the checks
+  // above would pass with a highlight that never took the strip's colour.
+  for (const int cell : {0, 2, 3})
+    EXPECT_GT(reds[1], reds[cell] + 50) << "the selected cell's highlight is not red, or cell " << cell << "'s is";
 }
 
 // Whether picture lies somewhere inside cell of the strip's grab, pixel for pixel.
