@@ -594,6 +594,8 @@ void TfrmMain::DeferredStartup() {
     ThumbView->setChecked(visible);
     if (visible && autoLoad && QFileInfo(folder).isDir()) {
       QCoreApplication::processEvents();
+      // The stored folder stays the one to come back to.
+      browser_->RememberFolder(folder);
       browser_->ScanImageFolder(folder);
       browser_->BrowseFolder = folder;
     } else if (!autoLoad) {

@@ -139,7 +139,7 @@ void TImageBrowserCommands::ScanImageFolder(const QString& folderName) {
     return;
   }
   scanning_ = true;
-  currentFolder_ = chosenFolder_ = folderName;
+  currentFolder_ = folderName;
   Status(Tr(thumb_texts::kScanningFolder));
   if (view_) view_->SetFolderLabel(Tr(thumb_texts::kCurrentFolder).arg(folder));
 
@@ -228,11 +228,12 @@ void TImageBrowserCommands::OpenSelectedThumb() {
 
 void TImageBrowserCommands::TreeFolderChanged(const QString& folder, bool chosen) {
   if (!view_ || !view_->BrowserVisible() || folder.isEmpty() || folder == currentFolder_) return;
-  const QString kept = chosenFolder_;
   ScanImageFolder(folder);
   BrowseFolder = folder;
   currentFolder_ = folder;
-  if (!chosen) chosenFolder_ = kept;
+  // Only the user's choice is the folder to come back to; one the tree fell back on is not, even
+  // when a later command scans it again.
+  if (chosen && QFileInfo(WithSlash(folder)).isDir()) chosenFolder_ = folder;
 }
 
 void TImageBrowserCommands::BrowserClosed() { ThumbView->setChecked(false); }

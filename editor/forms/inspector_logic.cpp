@@ -242,7 +242,8 @@ InspectorEdit ApplyInspectorValue(TMDIChild& document, TGIFImage& image, int fra
   if (kind == RowKind::Header || kind == RowKind::ReadOnly) return {};
   TGIFSubImage* frame = FrameAt(image, frameIndex);
   if (!frame) return {};
-  const TGIFGraphicControlExtension& gce = ControlBlock(*frame);
+  // Read only: a frame without a control block gets one from the edit that sets a value in it.
+  const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
   const bool yes = IsYesText(value);
   FrameValue which = FrameValue::Left;
   int number = value.toInt();
@@ -260,7 +261,7 @@ InspectorEdit ApplyInspectorValue(TMDIChild& document, TGIFImage& image, int fra
         if (value == Tr(kDisposalNames[static_cast<std::size_t>(d)])) number = d;
       // The row names the four disposals the format defines: a reserved code shows as the one it
       // ends in, and choosing that name again changes nothing.
-      if (number == (gce.GetDisposal() & 3)) return {};
+      if (number == (gce ? gce->GetDisposal() & 3 : 0)) return {};
       break;
     default: return {};
   }

@@ -114,17 +114,24 @@ EditResult ChangeFrameValue(TMDIChild& document, TGIFImage& image, int frameInde
   TGIFSubImage* frame = FrameAt(image, frameIndex);
   if (!frame || value < 0 || value > FieldMaximum(which)) return out;
   TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
-  if ((ControlValue(which) && !gce) || HasValue(*frame, gce, which, value)) return out;
+  // A frame without a control block shows no delay, no transparency and no disposal: setting one
+  // of those adds the block in the same step, which its undo takes away again.
+  const bool addsBlock = ControlValue(which) && !gce;
+  if (addsBlock ? (value == 0 && which != FrameValue::TransparentColor) : HasValue(*frame, gce, which, value))
+    return out;
 
   if (which == FrameValue::LocalTable) {
     out = value != 0 ? MakeLocalTable(document, image, *frame, frameIndex, caption)
                      : DropLocalTable(document, *frame, frameIndex, caption);
   } else if (Recorded(out, [&] {
-               if (ControlValue(which))
+               if (addsBlock)
+                 RecordFrameControlAdded(document, frameIndex, caption);
+               else if (ControlValue(which))
                  RecordFrameControlChange(document, frameIndex, caption);
                else
                  RecordFrameChange(document, frameIndex, caption);
              })) {
+    if (addsBlock) gce = &ControlBlock(*frame);
     const bool yes = value != 0;
     switch (which) {
       case FrameValue::Left: frame->SetLeft(static_cast<std::uint16_t>(value)); break;

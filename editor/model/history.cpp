@@ -141,7 +141,6 @@ void TActiveAnimation::Restore() {
     SharedImage()->Clear();
     return;
   }
-  QString error;
   // The snapshot was encoded as the working copy will be: read back, its frames bring their encoded
   // data along, and writing the working copy again encodes nothing.
   TGIFImage& image = *SharedImage();
@@ -153,7 +152,7 @@ void TActiveAnimation::Restore() {
         [&] {
           held_ = std::make_unique<TOwnFile>(TempFileName);
           // The frames the snapshot shares with the image take their pixels from it, not the decoder.
-          scratch = ReadOwnGifFile(*held_, image, true, &error, &names_);
+          scratch = ReadOwnGifFile(*held_, image, true, nullptr, &names_);
         },
         Tr(gif::texts::Loading));
   } else {

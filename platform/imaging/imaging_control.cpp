@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -151,11 +152,35 @@ ImageInfo* MakeInfo(const std::string& coder, int minSide) {
   return info;
 }
 
+// The size the picture's header declares, read under whatever limits hold; 0 when the reader
+// refused even that, with the reason in exception.
+void PingSize(const std::vector<unsigned char>& bytes, const std::string& coder, ExceptionInfo& exception,
+              int& width, int& height) {
+  ImageInfo* info = MakeInfo(coder, 0);
+  ::Image* pinged = PingBlob(info, bytes.data(), bytes.size(), &exception);
+  DestroyImageInfo(info);
+  width = height = 0;
+  if (pinged == nullptr) return;
+  width = static_cast<int>(std::min<unsigned long>(pinged->columns, 0x7FFFFFFF));
+  height = static_cast<int>(std::min<unsigned long>(pinged->rows, 0x7FFFFFFF));
+  DestroyImageList(pinged);
+}
+
+std::atomic<std::uint64_t> measuredPastLimits{0};
+
+bool RefusedForSize(const ExceptionInfo& exception) {
+  return exception.severity == ResourceLimitError ||
+         (exception.severity >= ErrorException && exception.reason != nullptr &&
+          std::strstr(exception.reason, "limit") != nullptr);
+}
+
 // The size a picture declares, read without the limits (most readers stop after the header when
-// only measuring). Width and height stay 0 when even that fails.
+// only measuring). Width and height stay 0 when even that fails. Every other load waits meanwhile,
+// so only a picture the library refused for its size comes here.
 void MeasurePastLimits(const std::vector<unsigned char>& bytes, const std::string& coder, int& width,
                        int& height) {
   const std::unique_lock alone(LimitsLock());
+  measuredPastLimits.fetch_add(1, std::memory_order_relaxed);
   const std::int64_t pixels = GetMagickResourceLimit(PixelsResource);
   const std::int64_t widest = GetMagickResourceLimit(WidthResource);
   const std::int64_t highest = GetMagickResourceLimit(HeightResource);
@@ -165,22 +190,16 @@ void MeasurePastLimits(const std::vector<unsigned char>& bytes, const std::strin
   SetMagickResourceLimit(HeightResource, kHeaderMost);
   ExceptionInfo exception;
   GetExceptionInfo(&exception);
-  ImageInfo* info = MakeInfo(coder, 0);
-  ::Image* pinged = PingBlob(info, bytes.data(), bytes.size(), &exception);
-  DestroyImageInfo(info);
+  PingSize(bytes, coder, exception, width, height);
   DestroyExceptionInfo(&exception);
   SetMagickResourceLimit(PixelsResource, pixels);
   SetMagickResourceLimit(WidthResource, widest);
   SetMagickResourceLimit(HeightResource, highest);
-  if (pinged == nullptr) return;
-  if (pinged->columns <= 0x7FFFFFFF && pinged->rows <= 0x7FFFFFFF) {
-    width = static_cast<int>(pinged->columns);
-    height = static_cast<int>(pinged->rows);
-  }
-  DestroyImageList(pinged);
 }
 
 }  // namespace
+
+std::uint64_t ImagingMeasuresPastLimits() { return measuredPastLimits.load(std::memory_order_relaxed); }
 
 bool ImagingCanReadExtension(std::string_view extension) {
   const FormatEntry* f = FindFormat(extension);
@@ -285,12 +304,8 @@ std::uint16_t ImagingControl::DoLoad(const std::string& fileName, int minSide) {
   std::shared_lock limits(LimitsLock());
   if (memoryLimit_ > 0) {
     // The size alone first: the decoder's pixels and the packed bitmap made from them.
-    ImageInfo* info = MakeInfo(coder, 0);
-    ::Image* pinged = PingBlob(info, bytes.data(), bytes.size(), &exception);
-    DestroyImageInfo(info);
-    const int width = pinged ? static_cast<int>(pinged->columns) : 0;
-    const int height = pinged ? static_cast<int>(pinged->rows) : 0;
-    if (pinged != nullptr) DestroyImageList(pinged);
+    int width = 0, height = 0;
+    PingSize(bytes, coder, exception, width, height);
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     if (pixels > memoryLimit_ / (sizeof(PixelPacket) + 4)) {
       limits.unlock();
@@ -309,21 +324,30 @@ std::uint16_t ImagingControl::DoLoad(const std::string& fileName, int minSide) {
     DestroyImageList(image);
     image = decode(false);
   }
-  limits.unlock();
   const bool failed = image == nullptr || exception.severity >= ErrorException ||
                       image->columns == 0 || image->rows == 0;
   if (failed) {
     if (image != nullptr) DestroyImageList(image);
-    // Readers tell a limit in their own ways (the PNG reader as its own error): the picture's
-    // declared size decides.
+    // Readers tell a limit in their own ways (the PNG reader as its own error naming the limit),
+    // and some only by the size their header declares, read here under the limits. Only a picture
+    // refused for its size is measured past them: a corrupt one is told so at once.
+    bool limited = RefusedForSize(exception);
     int width = 0, height = 0;
-    MeasurePastLimits(bytes, coder, width, height);
-    if (exception.severity == ResourceLimitError || width > kMaxSide || height > kMaxSide ||
-        std::int64_t{width} * height > kMaxPixels)
+    if (!limited) {
+      ExceptionInfo pingException;
+      GetExceptionInfo(&pingException);
+      PingSize(bytes, coder, pingException, width, height);
+      limited = RefusedForSize(pingException);
+      DestroyExceptionInfo(&pingException);
+    }
+    limits.unlock();
+    if (limited) MeasurePastLimits(bytes, coder, width, height);
+    if (limited || width > kMaxSide || height > kMaxSide || std::int64_t{width} * height > kMaxPixels)
       return tooLarge(width, height);
     DestroyExceptionInfo(&exception);
     return error_ = kImagingDecodeFailed;
   }
+  limits.unlock();
   DestroyExceptionInfo(&exception);
   if (image->next != nullptr) DestroyImageList(SplitImageList(image));
   if (image->colorspace != RGBColorspace) TransformColorspace(image, RGBColorspace);

@@ -30,6 +30,10 @@ bool ImagingCanReadExtension(std::string_view extension);
 // cannot read, in table order.
 std::vector<std::string> ImagingUnreadableExtensions();
 
+// How many times this process read a refused picture's size with the library's limits lifted (every
+// other load waits meanwhile): a picture refused for its size counts, a corrupt one never does.
+std::uint64_t ImagingMeasuresPastLimits();
+
 class ImagingControl {
 public:
   ImagingControl();

@@ -432,6 +432,33 @@ TEST_F(ImageBrowserTest, BrowseSelectsTheChosenFolderAndCancelKeepsTheOldOne) {
   EXPECT_EQ(commands_.BrowseFolder, QStringLiteral("/"));
 }
 
+// The folder kept for the next start is the one the user chose in the tree, never one the tree fell
+// back on by itself, whichever command scans that fallback again later.
+TEST_F(ImageBrowserTest, OnlyAChosenFolderIsKeptWhateverScansTheFallbackAgain) {
+  const QString chosen = Path(QStringLiteral("chosen"));
+  const QString fallback = Path(QStringLiteral("fallback"));
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  ASSERT_TRUE(QDir().mkpath(fallback));
+  commands_.TreeFolderChanged(chosen, true);
+  EXPECT_EQ(commands_.ChosenFolder(), chosen);
+  view_.Folder = fallback;
+  commands_.TreeFolderChanged(fallback, false);
+  EXPECT_EQ(commands_.ChosenFolder(), chosen);
+  // Shown again with no pictures, the browser scans the tree's folder.
+  commands_.ThumbView->setChecked(true);
+  commands_.ThumbViewExecute();
+  EXPECT_EQ(commands_.ChosenFolder(), chosen);
+  commands_.ThumbsRefreshExecute();
+  EXPECT_EQ(commands_.ChosenFolder(), chosen);
+  EXPECT_EQ(commands_.CurrentFolder(), fallback);
+  // A folder chosen after the fallback is kept.
+  const QString later = Path(QStringLiteral("later"));
+  ASSERT_TRUE(QDir().mkpath(later));
+  view_.Folder = later;
+  commands_.TreeFolderChanged(later, true);
+  EXPECT_EQ(commands_.ChosenFolder(), later);
+}
+
 TEST_F(ImageBrowserTest, ATreeWithoutAFileSystemFolderJumpsToTheRootFolder) {
   TfrmThumbWin window(nullptr, &commands_);
   ASSERT_EQ(commands_.View(), &window);

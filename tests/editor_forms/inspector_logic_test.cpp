@@ -1,6 +1,7 @@
 #include "editor/forms/inspector_logic.h"
 #include "editor/forms/palette_logic.h"
 #include "forms_fixture.h"
+#include "gif/stream.h"
 
 #include <QTemporaryDir>
 
@@ -134,6 +135,51 @@ TEST_F(InspectorEditTest, EditsRecordOneUndoEachAndSameValuesNone) {
   EXPECT_FALSE(f.GetInterlaced());
   EXPECT_FALSE(f.Transparent());
   EXPECT_EQ(f.GraphicControlExtension()->GetDelay(), 20);
+}
+
+// A frame without a control block (as many files have) gets one only from the rows that live in it,
+// inside the edit's own undo entry: an edit of another row adds none, and every undo brings back
+// the frame's bytes.
+TEST_F(InspectorEditTest, AFrameWithoutAControlBlockGetsOneOnlyFromItsRowsAndUndoTakesItBack) {
+  Use(MakeAnimation(2, 4, 3));
+  delete SharedImage()->Images().GetFrame(1)->GraphicControlExtension();
+  auto frameBytes = [] {
+    gif::ByteWriter out;
+    SharedImage()->Images().GetFrame(1)->SaveToStream(out);
+    return std::vector<std::uint8_t>(out.Bytes().begin(), out.Bytes().end());
+  };
+  const std::vector<std::uint8_t> before = frameBytes();
+  struct Case {
+    int row;
+    const char* value;
+    bool addsBlock;
+  } cases[] = {{rowLeft, "3", false},          {rowTop, "2", false},       {rowInterlaced, "Yes", false},
+               {rowLocalPalette, "Yes", false}, {rowTransparent, "Yes", true}, {rowDelay, "5", true},
+               {rowDisposal, "Background", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const int count = doc_->History.Count();
+    ASSERT_EQ(ApplyInspectorValue(*doc_, *SharedImage(), 1, c.row, QString::fromUtf8(c.value)).Outcome,
+              EditOutcome::Applied);
+    EXPECT_EQ(doc_->History.Count(), count + 1);
+    gif::TGIFSubImage& edited = *SharedImage()->Images().GetFrame(1);
+    EXPECT_EQ(edited.GraphicControlExtension() != nullptr, c.addsBlock);
+    // The row shows a disposal only beside a delay; the block holds it all the same.
+    if (c.row == rowDisposal)
+      EXPECT_EQ(edited.GraphicControlExtension()->GetDisposal(), gif::dmBackground);
+    else
+      EXPECT_EQ(InspectorValueText(edited, c.row), QString::fromUtf8(c.value));
+    doc_->Undo();
+    EXPECT_EQ(SharedImage()->Images().GetFrame(1)->GraphicControlExtension(), nullptr);
+    EXPECT_EQ(frameBytes(), before);
+  }
+  // The values a missing block already stands for change nothing and add nothing.
+  for (const Case& c : {Case{rowTransparent, "No", false}, Case{rowDelay, "0", false}, Case{rowDisposal, "None", false}}) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(ApplyInspectorValue(*doc_, *SharedImage(), 1, c.row, QString::fromUtf8(c.value)).Outcome,
+              EditOutcome::Unchanged);
+    EXPECT_EQ(frameBytes(), before);
+  }
 }
 
 TEST_F(InspectorEditTest, LocalPaletteOnKeepsColoursAndOffRemapsOrRefuses) {

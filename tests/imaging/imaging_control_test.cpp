@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +305,30 @@ TEST_F(ImagingControlTest, APicturePastTheLibrarysLimitsIsTooLargeWithItsSize) {
       ASSERT_EQ(control.Load(Path("small.ppm")), img::kImagingOk);
       EXPECT_EQ(control.TooLargeWidth(), 0);
     }
+  }
+}
+
+// A corrupt picture (here cut short, as an interrupted copy leaves it) is told corrupt without lifting
+// the library's limits to measure it, which would let every other load run past them meanwhile and
+// make them wait for it.
+TEST_F(ImagingControlTest, ACutShortPictureIsCorruptWithoutLiftingTheLimits) {
+  ASSERT_TRUE(Run("ffmpeg -v error -f lavfi -i testsrc=s=64x48 -frames:v 1 -y '" + Path("whole.png") + "'"));
+  ASSERT_TRUE(Run("ffmpeg -v error -f lavfi -i testsrc=s=64x48 -frames:v 1 -y '" + Path("whole.gif") + "'"));
+  ASSERT_TRUE(Run("ffmpeg -v error -f lavfi -i testsrc=s=64x48 -frames:v 1 -y '" + Path("whole.bmp") + "'"));
+  for (const char* name : {"whole.png", "whole.gif", "whole.bmp"}) {
+    std::ifstream in(Path(name), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 100u);
+    Write(std::string("cut-") + name, bytes.substr(0, bytes.size() / 3));
+  }
+  Write("cut-short.ppm", std::string("P6\n64 48\n255\n\x01\x02\x03", 17));
+  for (const char* name : {"cut-whole.png", "cut-whole.gif", "cut-whole.bmp", "cut-short.ppm"}) {
+    SCOPED_TRACE(name);
+    const std::uint64_t before = img::ImagingMeasuresPastLimits();
+    ImagingControl control;
+    EXPECT_EQ(control.Load(Path(name)), img::kImagingDecodeFailed);
+    EXPECT_EQ(control.TooLargeWidth(), 0);
+    EXPECT_EQ(img::ImagingMeasuresPastLimits(), before);
   }
 }
 
