@@ -132,13 +132,17 @@ bool TGIFEncodedDataCache::LookupRemapped(const Key& key, const Key& base, const
     if (!b) return false;
     from = b->data;
   }
+  // A block in memory is remapped where it is; only one in a file is read first.
   std::vector<std::uint8_t> unmapped, bytes;
-  try {
-    from->ReadInto(unmapped);
-  } catch (const THeldFileChanged&) {
-    return false;
+  if (!from->InMemory()) {
+    try {
+      from->ReadInto(unmapped);
+    } catch (const THeldFileChanged&) {
+      return false;
+    }
   }
-  if (!RemapLZWImageData(unmapped, map, key.BitsPerPixel, key.ColorCount, bytes)) return false;
+  const std::span<const std::uint8_t> source = from->InMemory() ? from->Bytes() : unmapped;
+  if (!RemapLZWImageData(source, map, key.BitsPerPixel, key.ColorCount, bytes)) return false;
   auto entry = std::make_unique<Entry>();
   entry->key = key;
   entry->dataHash = HashData(bytes);

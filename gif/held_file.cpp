@@ -43,15 +43,22 @@ bool THeldFile::Unchanged() const {
   return TFileStamp::Of(fd_, now) && now == stamp_;
 }
 
-bool THeldFile::Read(std::uint64_t offset, std::size_t count, std::uint8_t* to) const {
+ssize_t ReadAt(int descriptor, std::uint64_t offset, std::size_t count, std::uint8_t* to) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    const ssize_t n = ::pread(descriptor, to + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  return Unchanged();
+  return static_cast<ssize_t>(done);
+}
+
+bool THeldFile::Read(std::uint64_t offset, std::size_t count, std::uint8_t* to) const {
+  return ReadAt(fd_, offset, count, to) == static_cast<ssize_t>(count) && Unchanged();
 }
 
 const char* THeldFileChanged::what() const noexcept { return "A file read from was changed by another program"; }

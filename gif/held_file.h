@@ -32,6 +32,10 @@ struct TFileStamp {
   }
 };
 
+// Reads into `to` from `offset` until `count` bytes or the end of the file, going on after
+// interrupted reads; returns the bytes read, or -1 with errno set.
+ssize_t ReadAt(int descriptor, std::uint64_t offset, std::size_t count, std::uint8_t* to);
+
 class THeldFile {
 public:
   // The regular file at path, held as it stands now; null when it cannot be opened.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "gif/basics.h"
+#include "gif/held_file.h"
 #include "gif/lzw/lzw.h"
 #include "gif/texts.h"
 #include "gif/threads.h"
@@ -132,16 +133,11 @@ bool ByteWriter::CopyFrom(int descriptor, std::uint64_t offset, std::size_t coun
     const std::size_t part = sink_ ? std::min(count - done, kSinkBlock) : count - done;
     const std::size_t at = bytes_.size();
     bytes_.resize(at + part);
-    for (std::size_t got = 0; got < part;) {
-      const ssize_t n = ::pread(descriptor, bytes_.data() + at + got, part - got, static_cast<off_t>(offset + done + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        // Nothing of it stays; what went to the sink already cannot be taken back, and the caller
-        // fails the write.
-        bytes_.resize(std::min(kept, at));
-        return false;
-      }
-      got += static_cast<std::size_t>(n);
+    if (ReadAt(descriptor, offset + done, part, bytes_.data() + at) != static_cast<ssize_t>(part)) {
+      // Nothing of it stays; what went to the sink already cannot be taken back, and the caller
+      // fails the write.
+      bytes_.resize(std::min(kept, at));
+      return false;
     }
     done += part;
     if (sink_ && bytes_.size() >= kSinkBlock) Flush();
@@ -152,24 +148,6 @@ bool ByteWriter::CopyFrom(int descriptor, std::uint64_t offset, std::size_t coun
 namespace {
 std::string Reason(const std::string& text, const std::string& path) {
   return text + " " + path + ": " + std::strerror(errno);
-}
-}  // namespace
-
-namespace {
-// Reads into `at` from `offset` until `count` bytes or the end of the file; returns the bytes
-// read, or -1 with errno set.
-ssize_t ReadAt(int fd, std::uint8_t* at, std::size_t count, std::size_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, at + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
 }
 }  // namespace
 
@@ -234,7 +212,7 @@ void ArrivingFile::ReadParts(bool keepWindow) {
       roomChanged_.wait(lock, [&] { return stop_ || from / part_ < needed_ / part_ + window_; });
       if (stop_) break;
     }
-    const ssize_t n = ReadAt(fd_, bytes_.data() + from, std::min(part_, bytes_.size() - from), from);
+    const ssize_t n = ReadAt(fd_, from, std::min(part_, bytes_.size() - from), bytes_.data() + from);
     const int error = n < 0 ? errno : 0;
     {
       std::lock_guard lock(mutex_);

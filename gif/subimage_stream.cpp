@@ -277,6 +277,9 @@ std::size_t TGIFSubImage::WrittenSize(PreparedData& data) {
     if (!data.Ok) return std::numeric_limits<std::size_t>::max();
   }
   ByteWriter counted([](std::span<const std::uint8_t>) {});
+  // Planned, the data's length is counted and its bytes not read: a file that holds them and was
+  // written since is no reason to fail a weighing that never needs them.
+  counted.Planning = [](std::size_t) {};
   SaveToStream(counted, &data);
   return counted.Position();
 }

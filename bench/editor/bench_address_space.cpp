@@ -176,9 +176,13 @@ int main(int argc, char** argv) {
               if (open.open(QIODevice::WriteOnly | QIODevice::Truncate)) open.write(files[f].toUtf8());
               open.close();
               const QDBusReply<QDBusObjectPath> item = application.call(QStringLiteral("Menu"), QStringLiteral("File|Open..."));
-              QDBusInterface menu(service, item.value().path(), QStringLiteral("com.larkspur.Movinta.MenuItem"), bus);
-              menu.setTimeout(kCallTimeoutMs);
-              answer = item.isValid() ? menu.call(QStringLiteral("Execute")) : QDBusMessage::createError(item.error());
+              if (item.isValid()) {
+                QDBusInterface menu(service, item.value().path(), QStringLiteral("com.larkspur.Movinta.MenuItem"), bus);
+                menu.setTimeout(kCallTimeoutMs);
+                answer = menu.call(QStringLiteral("Execute"));
+              } else {
+                answer = QDBusMessage::createError(item.error());
+              }
             }
             // A message posted to come up after the call has its moment.
             QThread::msleep(300);

@@ -17,6 +17,7 @@
 #include "bench/common/footage_animation.h"
 #include "bench/common/machine.h"
 #include "gif/gifimage.h"
+#include "tests/gif_lzw/giflib_peer.h"
 
 using namespace gif;
 using Bytes = std::vector<std::uint8_t>;
@@ -68,24 +69,11 @@ GifFileType* GiflibAnimation(const TGIFImage& image, Bytes& out) {
   return gif;
 }
 
-struct MemoryIn {
-  const Bytes* bytes;
-  std::size_t at = 0;
-};
-
-int ReadMemory(GifFileType* gif, GifByteType* out, int count) {
-  auto* in = static_cast<MemoryIn*>(gif->UserData);
-  const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(count), in->bytes->size() - in->at);
-  std::memcpy(out, in->bytes->data() + in->at, take);
-  in->at += take;
-  return static_cast<int>(take);
-}
-
 // Empty when giflib reads `file` as the animation's frames, pixel for pixel; otherwise what differs.
 std::string ReadBackDifference(const Bytes& file, const TGIFImage& image) {
-  MemoryIn in{&file};
+  giflib_peer::MemoryIn in{file};
   int error = 0;
-  GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+  GifFileType* gif = DGifOpen(&in, giflib_peer::ReadMemory, &error);
   if (!gif) return "giflib cannot open it";
   std::string difference;
   if (DGifSlurp(gif) != GIF_OK) {

@@ -132,6 +132,34 @@ void OursEncodeAll(const Frames& frames, bool interlaced, std::vector<std::uint8
   out.push_back(0x3B);
 }
 
+// Where each frame's image data starts in a GIF file, at its code size byte: giflib's file places
+// them itself.
+std::vector<std::size_t> ImageDataOffsets(std::span<const std::uint8_t> file) {
+  auto tableBytes = [](std::uint8_t packed) -> std::size_t {
+    return packed & 0x80 ? std::size_t{3} << ((packed & 7) + 1) : 0;
+  };
+  std::vector<std::size_t> offsets;
+  std::size_t p = 13 + tableBytes(file[10]);
+  auto skipSubBlocks = [&] {
+    while (p < file.size() && file[p] != 0) p += file[p] + 1u;
+    ++p;
+  };
+  while (p < file.size() && file[p] != 0x3B) {
+    if (file[p] == 0x21) {
+      p += 2;
+      skipSubBlocks();
+    } else if (file[p] == 0x2C && p + 10 < file.size()) {
+      p += 10 + tableBytes(file[p + 9]);
+      offsets.push_back(p);
+      ++p;  // the code size
+      skipSubBlocks();
+    } else {
+      break;
+    }
+  }
+  return offsets;
+}
+
 // `frameDone`, when given, sees each frame's pixels as soon as they are decoded.
 void GiflibDecodeAll(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& pixels,
                      bool interlaced, const std::function<void(std::size_t)>& frameDone = {}) {
@@ -186,18 +214,19 @@ bool Run(const Target& target, const Frames& frames, bool interlaced, int repeat
       [&] { GiflibEncodeAll(frames, interlaced, theirBuffer); });
 
   std::vector<std::uint8_t> pixels(kPixels);
-  // Check once that every decoder gives every frame's pixels: ours and the previous one on both
-  // files, giflib on ours.
+  // Check once that every decoder gives every frame's pixels from both files.
   for (const auto* file : {&ours, &theirs}) {
-    std::vector<std::size_t> starts;
-    if (file == &ours) starts = offsets;
+    const std::vector<std::size_t> starts = file == &ours ? offsets : ImageDataOffsets(*file);
+    if (starts.size() != frames.size()) {
+      std::fprintf(stderr, "%s: %zu frames found in %s file\n", name, starts.size(), file == &ours ? "our" : "giflib's");
+      std::exit(1);
+    }
     GiflibDecodeAll(*file, pixels, interlaced, [&](std::size_t f) {
       if (f >= frames.size() || pixels != frames[f]) {
         std::fprintf(stderr, "%s: giflib reads frame %zu differently\n", name, f);
         std::exit(1);
       }
     });
-    if (file == &theirs) continue;
     for (std::size_t f = 0; f < frames.size(); ++f) {
       for (int decoder = 0; decoder < 2; ++decoder) {
         std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
@@ -205,8 +234,8 @@ bool Run(const Target& target, const Frames& frames, bool interlaced, int repeat
         auto r = decoder == 0 ? gif::DecodeLZW(data, pixels, kWidth, kHeight, interlaced)
                               : lzw_previous::DecodeLZW(data, pixels, kWidth, kHeight, interlaced);
         if (r.status != gif::LZWStatus::Ok || pixels != frames[f]) {
-          std::fprintf(stderr, "%s: %s decoder differs from giflib at frame %zu\n", name,
-                       decoder == 0 ? "our" : "the previous", f);
+          std::fprintf(stderr, "%s: %s decoder differs from giflib at frame %zu of %s file\n", name,
+                       decoder == 0 ? "our" : "the previous", f, file == &ours ? "our" : "giflib's");
           std::exit(1);
         }
       }

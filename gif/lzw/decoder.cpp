@@ -1,8 +1,10 @@
-// GIF LZW decoder. Codes come from a 64-bit accumulator refilled from the
-// current sub-block; each code's string is copied straight into the frame from
-// the place where the decoder wrote it before (a colour code's from a strip of
-// the 256 colours), so a table entry is only the place and length of a string
-// and no pixel goes through a stack.
+// GIF LZW decoder. The sub-blocks' bytes are gathered a few kilobytes at a
+// time into one buffer, from which each code is loaded at its own bit
+// position, so no code waits on the reading of the one before. Each code's
+// string is copied straight into the frame from the place where the decoder
+// wrote it before (a colour code's from a strip of the 256 colours), so a
+// table entry is only the place and length of a string and no pixel goes
+// through a stack.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -46,9 +48,9 @@ inline std::uint64_t LoadLE64(const std::uint8_t* p) {
 // Never looks past the sub-blocks it has read from except to read the next
 // length byte, so `pos` and `blockEnd` always tell where the unread image data
 // resumes.
-class SubBlockBits {
+class SubBlockBytes {
 public:
-  SubBlockBits(const std::uint8_t* data, std::size_t size, std::size_t pos)
+  SubBlockBytes(const std::uint8_t* data, std::size_t size, std::size_t pos)
       : data_(data), size_(size), pos_(pos), blockEnd_(pos) {}
 
   // Copies up to `max` bytes of the sub-blocks to `out`; returns how many (0: the data is over).
@@ -140,7 +142,6 @@ inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t l
 // frame is one run of memory.
 class FlatOutput {
 public:
-  static constexpr bool kRows = false;
   FlatOutput(std::uint8_t* base, std::size_t total) : base_(base), total_(total) {}
   void Put(std::size_t at, std::uint8_t v) { base_[at] = v; }
   std::uint8_t Get(std::size_t at) const { return base_[at]; }
@@ -165,7 +166,6 @@ private:
 // and copies mostly read recent rows, so each side remembers its last row.
 class InterlacedOutput {
 public:
-  static constexpr bool kRows = true;
   InterlacedOutput(std::uint8_t* base, std::size_t width, std::size_t height)
       : base_(base), width_(width), height_(height) {
     dst_ = src_ = {0, base};  // stream row 0 is frame row 0
@@ -258,10 +258,10 @@ inline void CopyChunk(std::uint8_t* dst, const std::uint8_t* src) {
 // and end codes and bad codes take the exact path. The pixels past the last
 // one decoded are left undefined, up to kChunk of them; callers fill them.
 template <class Output>
-LZWDecodeResult Run(SubBlockBits& input, Output& output, std::size_t total, int minCodeSize) {
+LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int minCodeSize) {
   // Worked on as copies of the caller's: pixel stores may write anywhere as far as the compiler
   // knows, and would make it keep the reader's bits and the output's place in memory.
-  SubBlockBits in = input;
+  SubBlockBytes in = input;
   Output out = output;
   const unsigned clear = 1u << minCodeSize;
   const unsigned end = clear + 1;
@@ -422,7 +422,7 @@ LZWDecodeResult DecodeWith(std::span<const std::uint8_t> data, Decode decode) {
     return result;
   }
   const int minCodeSize = data[0];
-  SubBlockBits in(data.data(), data.size(), 1);
+  SubBlockBytes in(data.data(), data.size(), 1);
   if (minCodeSize < 1 || minCodeSize > 8) {
     result.consumed = in.SkipToEnd();
     result.status = LZWStatus::BadCodeSize;
@@ -444,7 +444,7 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
   // Every pixel holds the caller's fill: the decoder writes it again where the data does not reach.
   if (width > 0 && height > 0 && static_cast<std::size_t>(width) * static_cast<std::size_t>(height) <= pixels.size())
     return DecodeLZW(data, pixels, width, height, interlaced, pixels[0]);
-  return DecodeWith(data, [&](SubBlockBits& in, int minCodeSize) {
+  return DecodeWith(data, [&](SubBlockBytes& in, int minCodeSize) {
     FlatOutput out(pixels.data(), 0);
     return Run(in, out, 0, minCodeSize);
   });
@@ -455,7 +455,7 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
   if (width <= 0 || height <= 0 || static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > pixels.size())
     return DecodeLZW(data, pixels, width, height, interlaced);
   const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-  const LZWDecodeResult result = DecodeWith(data, [&](SubBlockBits& in, int minCodeSize) {
+  const LZWDecodeResult result = DecodeWith(data, [&](SubBlockBytes& in, int minCodeSize) {
     if (interlaced) {
       InterlacedOutput out(pixels.data(), w, h);
       return Run(in, out, w * h, minCodeSize);
@@ -478,7 +478,7 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
 
 LZWDecodeResult DecodeLZWStream(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
                                 std::size_t total) {
-  return DecodeWith(data, [&](SubBlockBits& in, int minCodeSize) {
+  return DecodeWith(data, [&](SubBlockBytes& in, int minCodeSize) {
     const std::size_t room = std::min(total, pixels.size());
     FlatOutput out(pixels.data(), room);
     LZWDecodeResult result = Run(in, out, room, minCodeSize);

@@ -264,6 +264,32 @@ TEST(OptimizeTest, TheWriteAfterOptimizeTakesTheDataTheOptimiserWeighed) {
   for (int i = 0; i < cached.Images().GetCount(); ++i) EXPECT_EQ(cached.Images().GetFrame(i)->HeldDataSize(), 0u);
 }
 
+// Weighing a frame counts its image data without reading it: an image whose encoded data is
+// named in the file it was read from optimises as one read without that, after another program
+// wrote the file, and the write that follows (the changed file's data dropped) is the same.
+TEST(OptimizeTest, AFileChangedAfterTheReadDoesNotStopTheWeighing) {
+  const std::string path = TempPath("weighed.gif");
+  {
+    TGIFImage source;
+    BuildScreenClip(source, 7, 96, 60);
+    source.SaveToFile(path);
+  }
+  TGIFImage seeded, plain;
+  seeded.EncodedDataCache = std::make_shared<gif::TGIFEncodedDataCache>();
+  gif::TGIFLoadOptions options;
+  options.SeedEncodedData = true;
+  options.SeedFromFile = true;
+  seeded.LoadFromFile(path, options);
+  plain.LoadFromFile(path);
+  ASSERT_GT(seeded.EncodedDataCache->Entries(), 0u);
+  std::ofstream(path, std::ios::binary | std::ios::app) << "written by another program";
+  EXPECT_NO_THROW(Optimize(seeded, ooMerge | ooCrop));
+  Optimize(plain, ooMerge | ooCrop);
+  seeded.EncodedDataCache->DropChangedFiles();
+  EXPECT_EQ(seeded.SaveToMemory(), plain.SaveToMemory());
+  std::filesystem::remove(path);
+}
+
 // Frames are weighed side by side, a few at a time; the result is that of merging and weighing
 // them one at a time, also where a merge adds a colour to the global table that the merges
 // after it take, whether the merge that added it stays or not.
