@@ -411,6 +411,7 @@ bool TActiveDocument::AddFrameNoPrompts(const QByteArray& picture, int delay) {
 }
 
 bool TActiveDocument::SaveDocToTempFile(const QString& fileName) {
+  if (TMDIChild* d = Active()) d->WriteDueCopyBeforeSave();
   QString error;
   return editor::WriteGifFile(*SharedImage(), fileName, false, &error);
 }

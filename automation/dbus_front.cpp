@@ -14,6 +14,7 @@
 #include "automation/bus_limits.h"
 #include "automation/bus_members.h"
 #include "editor/event_loop/guarded.h"
+#include "editor/model/document.h"
 #include "editor/model/ui_services.h"
 
 #include <climits>
@@ -25,6 +26,9 @@ namespace movinta::automation {
 using namespace bus;
 
 namespace {
+
+// How often a call held for a working copy's write looks whether the write has ended.
+constexpr int kHeldCallRetryMs = 10;
 
 // When the editor takes a member: a property's get only reads, its put is what kChanges says.
 TMoment MomentOf(const Member& m, bool document, bool getting) {
@@ -327,9 +331,20 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
   }
 
   IAutomationHost& host = application_->Host();
+  // While a working copy is written because the edits paused, a call that would be refused as busy
+  // waits for the write instead, and is served after it: a client never finds the editor busy with
+  // the working copy of its own edits.
+  const auto heldForCopy = [&](TMoment moment) {
+    if (moment == TMoment::Any || !host.Documents().WritingAfterPause()) return false;
+    message.setDelayedReply(true);
+    QTimer::singleShot(kHeldCallRetryMs, this, editor::Guarded([this, message, bus] { handleMessage(message, bus); }));
+    return true;
+  };
   auto run = [&](const Member& m, const std::function<QDBusMessage()>& body, bool getting = false) -> bool {
     try {
-      CheckMoment(host, MomentOf(m, r.Iface && r.Iface->Document, getting));
+      const TMoment moment = MomentOf(m, r.Iface && r.Iface->Document, getting);
+      if (heldForCopy(moment)) return true;
+      CheckMoment(host, moment);
       return send(body());
     } catch (const AutomationError& e) {
       if (QLatin1String(e.Kind()) == QLatin1String(kErrorUnknownObject)) return dbusError("UnknownObject", e.Message());
@@ -423,7 +438,9 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
   }
   if (m->Flags & kAfterReply) {
     try {
-      CheckMoment(host, MomentOf(*m, r.Iface->Document, false));
+      const TMoment moment = MomentOf(*m, r.Iface->Document, false);
+      if (heldForCopy(moment)) return true;
+      CheckMoment(host, moment);
     } catch (const AutomationError& e) {
       return error(QLatin1String(kErrorPrefix) + QLatin1String(e.Kind()), e.Message());
     }

@@ -744,7 +744,9 @@ void TfrmMain::BringActiveDocumentToFront() {
 }
 
 void TfrmMain::ReloadActiveDocument() {
-  if (TMDIChild* d = ActiveDocument(); d && !d->WorkingCopy.isEmpty()) documents_.ReloadDocument(d->WorkingCopy);
+  TMDIChild* d = ActiveDocument();
+  if (d && d->NeedsWorkingCopyWrite() && !d->FlushWorkingCopy()) return;
+  if (d && !d->WorkingCopy.isEmpty()) documents_.ReloadDocument(d->WorkingCopy);
 }
 
 void TfrmMain::RepaintFrameStrip() {

@@ -8,10 +8,14 @@
 // changed and where every frame changed (a Change Global Palette, a resize), beside its target, and
 // after each undo the image is checked against the image before the edit: every frame's pixels,
 // bounds and colours, and the working copy's bytes.
+// The 640 x 480 edits are timed with the working-copy write that follows each when the edits pause.
 // Before all that, the one-frame edits on 300 frames of 1920 x 1080 opened from a file the way File >
-// Open opens it: the first delay edit (the first working copy), later ones, a disposal, a frame added
-// and one deleted, each beside its target of 250 ms, with the bytes the process wrote for it
-// (wchar of /proc/self/io).
+// Open opens it, one after the other: the first delay edit, later ones, a disposal, a frame added
+// with its own table and one under the default palette rule (which recolours every frame), and one
+// deleted, each ready for the next beside its target of 250 ms, with the bytes the process wrote for
+// it (wchar of /proc/self/io). Then the working copy the pause after them writes, beside its target
+// of 2 s after the last edit, and the same edits again each with the write of its own pause: what
+// each costs on disk.
 #include <gif_lib.h>
 
 #include "bench/common/editor_probes.h"
@@ -39,6 +43,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace movinta::editor;
@@ -144,12 +149,15 @@ long long WrittenBytes() {
 
 constexpr int kBigWidth = 1920, kBigHeight = 1080, kBigFrames = 300;
 constexpr double kOneFrameTargetMs = 250;
+// The working copy is written within this long of the last edit.
+constexpr double kCopyWrittenWithinMs = 2000;
 
 // The one-frame edits on a big animation opened from its file; false when one missed its target or
 // the working copy was not written.
-bool BigOneFrameEdits(const QString& folder, StripView& view) {
-  const QString path = folder + QStringLiteral("/big.gif");
-  {
+// given: a GIF to edit instead (it is only read), such as FFmpeg's noise of bench_window.
+bool BigOneFrameEdits(const QString& folder, StripView& view, const QString& given) {
+  const QString path = given.isEmpty() ? folder + QStringLiteral("/big.gif") : given;
+  if (given.isEmpty()) {
     gif::TGIFImage made;
     bench::MakeFootageAnimation(made, kBigWidth, kBigHeight, kBigFrames);
     made.SaveToFile(QFile::encodeName(path).toStdString());
@@ -165,9 +173,9 @@ bool BigOneFrameEdits(const QString& folder, StripView& view) {
   WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 2);
   const gif::Bitmap picture = SharedImage()->Images().GetFrame(7)->GetBitmap();
   bench::PrintMachine("the GUI thread, a load decoding on the library's threads");
-  std::printf("one-frame edits on %d frames of %d x %d opened from its file (%.1f MB), undo entry and working copy "
-              "included\n",
-              kBigFrames, kBigWidth, kBigHeight, QFileInfo(path).size() / 1e6);
+  std::printf("one-frame edits on %d frames of %d x %d opened from %s (%.1f MB), with their undo entries\n",
+              SharedImage()->Images().GetCount(), SharedImage()->GetWidth(), SharedImage()->GetHeight(),
+              given.isEmpty() ? "its file" : qPrintable(given), QFileInfo(path).size() / 1e6);
   bool met = true;
   const auto timed = [&](const char* name, const auto& edit) {
     const long long written = WrittenBytes();
@@ -175,22 +183,61 @@ bool BigOneFrameEdits(const QString& folder, StripView& view) {
     edit();
     const double ms = Ms(start);
     const long long bytes = WrittenBytes() - written;
-    const bool ok = ms <= kOneFrameTargetMs && document->WorkingCopyCurrent();
+    const bool ok = ms <= kOneFrameTargetMs;
     met = met && ok;
-    std::printf("  %-34s %8.1f ms (target at most %.0f: %s)  written %11.6f MB%s\n", name, ms, kOneFrameTargetMs,
-                ok ? "met" : "NOT met", bytes / 1e6, document->WorkingCopyCurrent() ? "" : " (WRITE FAILED)");
+    std::printf("  %-46s %8.1f ms (target at most %.0f: %s)  written %11.6f MB\n", name, ms, kOneFrameTargetMs,
+                ok ? "met" : "NOT met", bytes / 1e6);
   };
-  timed("delay, the first edit", [&] { commands.ApplyFrameProperties(1, 1, 37, -1); });
-  for (int e = 0; e < 3; ++e) timed("delay, a later edit", [&] { commands.ApplyFrameProperties(10 + e, 1, 20 + e, -1); });
-  timed("disposal", [&] { commands.ApplyFrameProperties(20, 2, -1, 2); });
-  timed("add a frame (AddFrame)", [&] { commands.InsertBitmapFrame(picture, 100, QStringLiteral("Add Frame")); });
-  timed("delete a frame (DeleteFrame)", [&] {
-    view.SetSelection(120, 120);
-    commands.DeleteFrames();
-  });
-  timed("delay after them", [&] { commands.ApplyFrameProperties(30, 1, 44, -1); });
+  // The edits pause: the event loop runs until the working copy is written.
+  const auto paused = [&](const char* name) {
+    const long long written = WrittenBytes();
+    const auto start = Clock::now();
+    while (!document->WorkingCopyCurrent() && Ms(start) < 20000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double ms = Ms(start);
+    const long long bytes = WrittenBytes() - written;
+    const bool ok = document->WorkingCopyCurrent() && ms <= kCopyWrittenWithinMs;
+    met = met && ok;
+    std::printf("  %-46s %8.1f ms after it (target at most %.0f: %s)  written %11.6f MB%s\n", name, ms,
+                kCopyWrittenWithinMs, ok ? "met" : "NOT met", bytes / 1e6,
+                document->WorkingCopyCurrent() ? "" : " (WRITE FAILED)");
+  };
+  const auto edits = [&](const std::function<void(const char*)>& after) {
+    timed("delay, the first edit", [&] { commands.ApplyFrameProperties(1, 1, 37, -1); });
+    after("  its working copy");
+    for (int e = 0; e < 3; ++e)
+      timed("delay, a later edit", [&] { commands.ApplyFrameProperties(10 + e, 1, 20 + e, -1); });
+    after("  their working copy");
+    timed("disposal", [&] { commands.ApplyFrameProperties(20, 2, -1, 2); });
+    after("  its working copy");
+    timed("add a frame, its own table (AddFrame)", [&] { commands.InsertBitmapFrame(picture, 100, QStringLiteral("Add Frame")); });
+    after("  its working copy");
+    WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 0);
+    timed("add a frame, default palette rule (AddFrame)",
+          [&] { commands.InsertBitmapFrame(picture, 150, QStringLiteral("Add Frame")); });
+    WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 2);
+    after("  its working copy (every frame recoloured)");
+    timed("delete a frame (DeleteFrame)", [&] {
+      view.SetSelection(120, 120);
+      commands.DeleteFrames();
+    });
+    after("  its working copy");
+    timed("delay after them", [&] { commands.ApplyFrameProperties(30, 1, 44, -1); });
+  };
+  std::printf("one after the other:\n");
+  edits([](const char*) {});
+  paused("the working copy, written when the edits paused");
   documents.FreeChildWindow(document);
-  QFile::remove(path);
+  document = documents.OpenDocument(path);
+  if (!document) {
+    std::printf("the animation did not open again\n");
+    return false;
+  }
+  std::printf("each with the working copy of its own pause:\n");
+  edits(paused);
+  paused("  its working copy");
+  documents.FreeChildWindow(document);
+  if (given.isEmpty()) QFile::remove(path);
   return met;
 }
 
@@ -224,7 +271,7 @@ int main(int argc, char** argv) {
   Dialogs dialogs;
   bench::EditorStandIns standIns(dialogs);
   StripView& view = standIns.View;
-  const bool bigMet = BigOneFrameEdits(tmp.path(), view);
+  const bool bigMet = BigOneFrameEdits(tmp.path(), view, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
   WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 0);
 
   TDocuments documents;
@@ -235,13 +282,16 @@ int main(int argc, char** argv) {
 
   auto start = Clock::now();
   document->SetModified(true);
+  documents.WriteDueCopies();
   const double firstWrite = Ms(start);
 
+  // Each edit with the working-copy write its pause makes.
   auto timeEach = [&](const auto& edit) {
     double total = 0;
     for (int e = 0; e < kEdits; ++e) {
       start = Clock::now();
       edit(e);
+      documents.WriteDueCopies();
       total += Ms(start);
     }
     return total / kEdits;
@@ -308,6 +358,7 @@ int main(int argc, char** argv) {
   auto timeOnce = [&](const auto& edit) {
     start = Clock::now();
     edit();
+    documents.WriteDueCopies();
     return Ms(start);
   };
   // An entry where every frame changed: a Change Global Palette over the whole animation, and its undo.

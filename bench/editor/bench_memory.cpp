@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
   // The first edit writes the working copy, its frames' data copied from the file opened; the
   // encoded-data cache names that data in the working copy and keeps none of it in memory.
   document->SetModified(true);
+  documents.WriteDueCopies();  // as the pause after the edit writes it
   app.processEvents();
   Report("after the working copy is written", HeapInUse() - before, NeedsOf(image), encoded);
   ReportPeak("opened and edited, peak", residentBefore, NeedsOf(image).pixels);

@@ -134,7 +134,9 @@ bool Measure(const QString& path) {
   ReplaceSharedImage(std::move(file));
   TFrameCommands commands(documents);
   StripView& view = *static_cast<StripView*>(EditorView());
-  document->SetModified(true);  // the first working copy, before anything is timed
+  // The first working copy, before anything is timed.
+  document->SetModified(true);
+  documents.WriteDueCopies();
   view.SetSelection(count / 4, count / 4 + kPasted - 1);
   commands.CopyFrames();
   LoopTurns turns;
@@ -149,6 +151,7 @@ bool Measure(const QString& path) {
     turns.Start();
     const auto start = Clock::now();
     commands.Paste(false);
+    documents.WriteDueCopies();  // the working copy its pause writes, timed with it
     r.Ms = Ms(start);
     r.HeldMs = turns.Stop();
     r.Frames = SharedImage()->Images().GetCount();
@@ -187,10 +190,12 @@ bool Measure(const QString& path) {
   turns.Start();
   auto start = Clock::now();
   commands.DeleteFrames();
+  documents.WriteDueCopies();
   const double deleteMs = Ms(start), deleteHeld = turns.Stop();
   turns.Start();
   start = Clock::now();
   commands.ResizeAnimationCommand();
+  documents.WriteDueCopies();
   const double resizeMs = Ms(start), resizeHeld = turns.Stop();
 
   const double ratio = merged.Ms / kept.Ms;

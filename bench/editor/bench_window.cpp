@@ -414,7 +414,7 @@ int main(int argc, char** argv) {
   const QByteArray picture = PngBytes(bench::NoisePicture(width, height));
   measure("Application.OpenFile", [&] { return application->call(QStringLiteral("OpenFile"), gif); });
   QDBusInterface* frame1 = frame(1, QStringLiteral("org.freedesktop.DBus.Properties"));
-  measure("Frame(1).Delay put (first working copy)", [&] {
+  measure("Frame(1).Delay put (the first edit)", [&] {
     return frame1->call(QStringLiteral("Set"), QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
                         QVariant::fromValue(QDBusVariant(37)));
   });

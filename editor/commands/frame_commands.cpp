@@ -257,8 +257,7 @@ bool TFrameCommands::ChangeGlobalPalette() {
   if (!ApplyDeletingPaletteEdit || !ApplyDeletingPaletteEdit(document, image, caption)) {
     if (!SetGlobalPalette(*this, *edited, caption)) return false;
   }
-  if (document.WorkingCopyCurrent() && !document.WorkingCopy.isEmpty())
-    Documents().ReloadDocument(document.WorkingCopy);
+  if (document.FlushWorkingCopy() && !document.WorkingCopy.isEmpty()) Documents().ReloadDocument(document.WorkingCopy);
   Finish(SelectedFrame());
   return true;
 }

@@ -8,7 +8,9 @@
 #include "editor/model/undo_records.h"
 #include "gif/texts.h"
 
+#include <QGuiApplication>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -61,17 +63,21 @@ bool TMDIChild::FlushWorkingCopy() {
   return true;
 }
 
+bool TMDIChild::NeedsWorkingCopyWrite() const {
+  if (!Loaded) return false;
+  return !((!WorkingCopy.isEmpty() && workingCopyCurrent_) || (!Modified && FileExistsOnDisk()));
+}
+
+void TMDIChild::WriteDueCopyBeforeSave() {
+  if (NeedsWorkingCopyWrite()) FlushWorkingCopy();
+}
+
 void TMDIChild::SetModified(bool value) {
+  Modified = value;
   if (value) {
     workingCopyCurrent_ = false;
-    if (owner_.batchDepth_ > 0) {
-      if (std::find(owner_.batchPending_.begin(), owner_.batchPending_.end(), this) == owner_.batchPending_.end())
-        owner_.batchPending_.push_back(this);
-    } else {
-      FlushWorkingCopy();
-    }
+    owner_.WriteLater(*this);
   }
-  Modified = value;
   EditorView()->DocumentStateChanged(this);
 }
 
@@ -132,6 +138,7 @@ TGIFImage* TMDIChild::Content(std::unique_ptr<TGIFImage>& holder) {
 }
 
 bool TMDIChild::WriteTo(const QString& fileName) {
+  WriteDueCopyBeforeSave();
   std::unique_ptr<TGIFImage> holder;
   TGIFImage* content = Content(holder);
   return content && SaveGraphicToFile(*content, fileName, true, true);
@@ -308,7 +315,17 @@ void TMDIChild::DeleteFrame(int index) {
 
 // ---- TDocuments
 
-TDocuments::TDocuments() = default;
+namespace {
+bool PauseCanEnd() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+}  // namespace
+
+TDocuments::TDocuments() {
+  copyPause_.setSingleShot(true);
+  copyPause_.callOnTimeout([this] { PauseEnded(); });
+}
 
 TDocuments::~TDocuments() {
   while (!documents_.empty()) FreeChildWindow(documents_.back().get());
@@ -332,10 +349,8 @@ int TDocuments::FindOpenDocument(const QString& fileName) const {
 }
 
 bool TDocuments::PutActiveAside() {
-  if (!active_ || !active_->Loaded) return true;
+  if (!active_ || !active_->NeedsWorkingCopyWrite()) return true;
   TMDIChild& d = *active_;
-  const bool readable = (!d.WorkingCopy.isEmpty() && d.workingCopyCurrent_) || (!d.Modified && d.FileExistsOnDisk());
-  if (readable) return true;
   // The window may be in the middle of switching documents: no event may come in before it ends.
   const AsideHeld held;
   return d.FlushWorkingCopy();
@@ -505,10 +520,51 @@ bool TDocuments::CloseAll() {
 }
 
 void TDocuments::EndWriteBatch() {
-  if (batchDepth_ <= 0 || --batchDepth_ > 0) return;
-  const std::vector<TMDIChild*> pending = std::exchange(batchPending_, {});
-  for (TMDIChild* d : pending)
-    if (IndexOf(d) >= 0 && !d->workingCopyCurrent_) d->FlushWorkingCopy();
+  if (batchDepth_ <= 0 || --batchDepth_ > 0 || copiesDue_.empty()) return;
+  if (!PauseCanEnd())
+    WriteDueCopies();
+  else
+    copyPause_.start(copyPauseMs_);
+}
+
+void TDocuments::WriteLater(TMDIChild& document) {
+  if (std::find(copiesDue_.begin(), copiesDue_.end(), document.Serial) == copiesDue_.end())
+    copiesDue_.push_back(document.Serial);
+  if (batchDepth_ > 0) return;
+  // Without the application's event loop nothing could wait for the pause: the copy is written now.
+  if (!PauseCanEnd()) {
+    WriteDueCopies();
+    return;
+  }
+  // Each edit starts the pause again: edits in quick succession are written once, after the last.
+  copyPause_.start(copyPauseMs_);
+}
+
+void TDocuments::PauseEnded() {
+  // Not in the middle of other work: a command that pumps events while it runs, a question it
+  // asks or a menu it opens (a modal window, a nested event loop), or a batch of edits. The write
+  // waits for it to end.
+  if (batchDepth_ > 0 || BusyScope::Running() || BusyScope::Pumping() || BusyScope::Painting() ||
+      (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::modalWindow()) ||
+      QThread::currentThread()->loopLevel() > 1) {
+    copyPause_.start(std::max(1, copyPauseMs_ / 4));
+    return;
+  }
+  writingAfterPause_ = true;
+  const struct Ended {
+    bool& Writing;
+    ~Ended() { Writing = false; }
+  } ended{writingAfterPause_};
+  WriteDueCopies();
+}
+
+bool TDocuments::WriteDueCopies() {
+  copyPause_.stop();
+  bool ok = true;
+  // A failed write is not tried again until the next edit or switch: the user was told once.
+  for (const std::uint64_t serial : std::exchange(copiesDue_, {}))
+    if (TMDIChild* d = BySerial(serial); d && d->NeedsWorkingCopyWrite()) ok = d->FlushWorkingCopy() && ok;
+  return ok;
 }
 
 // ---- TUndoGroup
@@ -548,7 +604,7 @@ TUndoGroup::~TUndoGroup() {
 void TDocuments::FreeChildWindow(TMDIChild* document) {
   const int index = IndexOf(document);
   if (index < 0) return;
-  std::erase(batchPending_, document);
+  std::erase(copiesDue_, document->Serial);
   EditorView()->DocumentRemoved(document);
   if (document == active_) {
     active_ = nullptr;

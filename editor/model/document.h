@@ -1,6 +1,10 @@
 // The documents of the editor: each open animation's file name, modified flag, undo history and
 // working copy, and the list that switches the one shared working image between them.
 //
+// Edits put the working copy out of date; it is written once the edits pause, a moment after the
+// last one (TDocuments::kCopyPauseMs), so that edits in quick succession cost one write. Whatever
+// reads it (a switch, a reload) writes what is due first.
+//
 // Only one document is loaded into the working image at a time. Switching is all or nothing: the
 // leaving document's working copy is written first, the arriving document is read into a fresh
 // image (aside, the window painting the leaving one and the editor busy meanwhile), and only then
@@ -15,9 +19,11 @@
 
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace movinta::editor {
@@ -53,9 +59,9 @@ public:
   bool FileExistsOnDisk() const;
   void SetMaxUndo(int n);
 
-  // With true, writes the working image to the working copy; a failed write is reported and
-  // retried at the next edit or switch, and the document stays open and modified. Inside a
-  // TWriteBatch the write waits for the batch to end.
+  // With true, puts the working copy out of date and has it written when the edits pause; a failed
+  // write is reported and retried at the next edit or switch, and the document stays open and
+  // modified. Inside a TWriteBatch the pause starts when the batch ends.
   void SetModified(bool value);
   void DeleteWorkingCopy();
   void Rename(const QString& newName);
@@ -77,6 +83,12 @@ public:
   bool WorkingCopyCurrent() const { return workingCopyCurrent_; }
   // Writes the working image to the working copy when it is not current; false on failure (reported).
   bool FlushWorkingCopy();
+  // Whether a switch would have to write the working copy before the document can be read back.
+  bool NeedsWorkingCopyWrite() const;
+  // Before a save: writes the working copy when edits left it due (reported when that fails), so
+  // that the save copies the frames' data from it rather than encoding them again, as every later
+  // save and switch does.
+  void WriteDueCopyBeforeSave();
   // The row of the frame inspector the last undo points at.
   int InspectorRowForCaption(const QString& caption) const;
 
@@ -155,11 +167,22 @@ public:
   // applied to the active document go in first.
   std::function<void()> BeforeDocumentChange;
 
-  // While a batch is open, edits mark their documents modified but write no working copy; the
-  // last batch to end writes each of them once. A switch, save or undo inside a batch still finds
-  // the working copy current, as it writes what is due itself.
+  // While a batch is open, edits mark their documents modified and the pause before their working
+  // copies are written starts only when the last batch ends. A switch, save or undo inside a batch
+  // still finds the working copy current, as it writes what is due itself.
   void BeginWriteBatch() { ++batchDepth_; }
   void EndWriteBatch();
+
+  // How long after the last edit its working copy is written, when nothing else is going on.
+  static constexpr int kCopyPauseMs = 500;
+  // Sets that pause for these documents; returns the one before. Tests shorten it.
+  int SetCopyPause(int milliseconds) { return std::exchange(copyPauseMs_, milliseconds); }
+  // Writes every working copy that is due now; false when one failed (reported).
+  bool WriteDueCopies();
+  // Whether a working copy waits for the edits to pause.
+  bool CopiesDue() const { return !copiesDue_.empty(); }
+  // Whether a working copy is being written now because the edits paused.
+  bool WritingAfterPause() const { return writingAfterPause_; }
 
 private:
   friend class TMDIChild;
@@ -171,12 +194,20 @@ private:
     if (BeforeDocumentChange) BeforeDocumentChange();
   }
   TMDIChild* AddDocument(std::unique_ptr<TMDIChild> document, std::unique_ptr<TGIFImage> image);
+  // The document's working copy is written once the edits pause.
+  void WriteLater(TMDIChild& document);
+  // The pause ended: writes what is due unless other work is under way, then it waits again.
+  void PauseEnded();
 
   std::vector<std::unique_ptr<TMDIChild>> documents_;
   TMDIChild* active_ = nullptr;
   int untitledCounter_ = 1;
   int batchDepth_ = 0;
-  std::vector<TMDIChild*> batchPending_;
+  // Documents by serial whose working copy waits for the pause.
+  std::vector<std::uint64_t> copiesDue_;
+  QTimer copyPause_;
+  int copyPauseMs_ = kCopyPauseMs;
+  bool writingAfterPause_ = false;
 };
 
 // A command over many frames: one working-copy write at its end instead of one per frame.

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <functional>
 
 namespace movinta::automation {
@@ -120,6 +123,7 @@ TEST_F(FrameRoadsTest, EachRoadsEditLeavesOneEntryTheDocumentModifiedAndItsWorki
       {"script: disposal", 1, script(1, [](TGIFFrame& f) { f.SetDisposal(idmBackground); }), "Change Disposal",
        "TGCExt", kChanged},
   };
+  host_.documents.SetCopyPause(20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Road);
     TMDIChild* d = host_.documents.OpenDocument(path);
@@ -137,6 +141,10 @@ TEST_F(FrameRoadsTest, EachRoadsEditLeavesOneEntryTheDocumentModifiedAndItsWorki
     EXPECT_EQ(d->History.LastFrameIndex(), c.Frame);
     EXPECT_NE(Bytes(*SharedImage()), before);
     EXPECT_TRUE(d->Modified);
+    // Written once the edits pause.
+    EXPECT_TRUE(host_.documents.CopiesDue());
+    for (QDeadlineTimer deadline(5000); !d->WorkingCopyCurrent() && !deadline.hasExpired();)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(d->WorkingCopyCurrent());
     gif::TGIFImage prepared;
     prepared.Assign(*SharedImage());

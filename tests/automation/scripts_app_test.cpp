@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QMenuBar>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -133,6 +134,48 @@ TEST_F(ScriptsAppTest, ASwitchAskedForWhileAScriptsCallWaitsForTheUserIsRefused)
   EXPECT_EQ(Wait(Send(kApp, kAppIface, QStringLiteral("IsFileOpen"), {first_})).type(), QDBusMessage::ReplyMessage);
   EXPECT_EQ(main_->ActiveDocument()->FileName, first_);
   for (int i = 0; i < main_->Documents().Count(); ++i) main_->Documents().At(i)->Modified = false;
+}
+
+// Edits are written to the working copy once they pause; a script's call that comes while that
+// write goes on waits for it and is then served, where a call that comes during other long work is
+// refused as busy.
+TEST_F(ScriptsAppTest, ACallWhileTheWorkingCopyIsWrittenAfterAPauseWaitsInsteadOfBeingRefused) {
+  TDocuments& documents = main_->Documents();
+  documents.SetCopyPause(20);
+  TMDIChild* d = main_->ActiveDocument();
+  // Made here rather than over the bus, so that the pause cannot end before the probe is out.
+  testing::EditDelay(*d, 0, 55);
+  EXPECT_FALSE(d->WorkingCopyCurrent());
+  // Handled again and again, and so also inside the write's own event loop: there the next call
+  // goes out, and comes in while the write goes on.
+  testing::PostedProbe probe;
+  bool sentDuringWrite = false, answeredDuringWrite = false;
+  QDBusPendingCall next = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+  probe.Handled = [&] {
+    if (!sentDuringWrite && documents.WritingAfterPause() && BusyScope::Running()) {
+      sentDuringWrite = true;
+      next = Send(kApp, kAppIface, QStringLiteral("IsFileOpen"), {first_});
+      QElapsedTimer waited;
+      waited.start();
+      while (waited.elapsed() < 300 && !next.isFinished())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      answeredDuringWrite = next.isFinished();
+      return;
+    }
+    if (!sentDuringWrite) probe.Post();
+  };
+  probe.Post();
+  QElapsedTimer waited;
+  waited.start();
+  while (!sentDuringWrite && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_TRUE(sentDuringWrite) << "no working copy was written after the pause";
+  EXPECT_FALSE(answeredDuringWrite) << "answered while the write went on: "
+                                    << next.reply().errorName().toStdString();
+  const QDBusMessage reply = Wait(next);
+  EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  EXPECT_TRUE(d->WorkingCopyCurrent());
+  EXPECT_EQ(main_->ActiveDocument()->FileName, first_) << "the call was served after the write";
+  for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
 }
 
 const QString kMenuIface = QStringLiteral("com.larkspur.Movinta.MenuItem");

@@ -34,6 +34,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <filesystem>
@@ -593,8 +597,10 @@ TEST_F(MainFramesTest, TheFirstWorkingCopyAWholeAnimationEntryAndItsUndosGiveThe
 
   EventLoopTurns turns;
   {
-    SCOPED_TRACE("a delay typed: the first working copy");
-    turns.During([&] { panel.Type(777); });
+    SCOPED_TRACE("a delay typed: the first working copy, written when the edits pause");
+    panel.Type(777);
+    EXPECT_FALSE(d->WorkingCopyCurrent());
+    turns.During([&] { EXPECT_TRUE(main.Documents().WriteDueCopies()); });
     EXPECT_TRUE(d->WorkingCopyCurrent());
     EXPECT_EQ(testing::Delays(*SharedImage())[0], 777);
   }
@@ -702,6 +708,7 @@ TEST_F(MainFramesTest, UndoAndSaveLeaveTheFreeingOfFramesAndFilesToAnotherThread
   }
   {
     SCOPED_TRACE("the save, which ends the working copy");
+    ASSERT_TRUE(main.Documents().WriteDueCopies());  // the edits paused
     const QString workingCopy = d->WorkingCopy;
     ASSERT_TRUE(QFileInfo::exists(workingCopy));
     ReleasesHeld held;
@@ -932,14 +939,16 @@ TEST_F(MainFramesTest, ResizesAndPastesOfManyFramesGiveTheEventLoopTurnsWhileThe
       if (!running) return;
       busy = busy && BusyScope::Running();
       if (!progress.Open.empty() && progress.Open.front() == text) ++turnsDuring;
-      // Once the frames are done, the command writes the working copy (under a bar of its own, or
-      // none), encoding every frame it changed again.
+      // Once the frames are done, the working copy is written (under a bar of its own, or none),
+      // encoding every frame the command changed again.
       else if (turnsDuring > 0) ++turnsWriting;
       probe.Post();
     };
     probe.Post();
     running = true;
     ASSERT_TRUE(c.Run(main.FrameCommands()));
+    // Once the frames are done and the edits pause, the working copy is written.
+    EXPECT_TRUE(main.Documents().WriteDueCopies());
     running = false;
     EXPECT_GE(turnsDuring, 2) << "the event posted before the command waits for its end";
     EXPECT_GE(turnsWriting, 1) << "the working copy is written without a turn";
@@ -953,8 +962,97 @@ TEST_F(MainFramesTest, ResizesAndPastesOfManyFramesGiveTheEventLoopTurnsWhileThe
   }
 }
 
-// Deleting frames, from the strip or as a script asks, writes the working copy of what is left,
-// and the event loop turns while it is written; scripts are refused meanwhile.
+// Edits in quick succession are each ready for the next at once: the working copy is written once,
+// whole, when they pause, within two seconds of the last. A switch before that finds it written and
+// the document comes back whole; a question up when they pause holds the write back until it is
+// answered; a write that fails is told once, and the next edit's pause writes it.
+TEST_F(MainFramesTest, EditsInQuickSuccessionWriteTheWorkingCopyOnceWhenTheyPause) {
+  TfrmMain& main = OpenMain();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TDocuments& documents = main.Documents();
+  PanelDelay panel(main);
+  ASSERT_TRUE(panel.Found());
+  const auto wholeWrite = [] {
+    gif::TGIFImage prepared;
+    prepared.Assign(*SharedImage());
+    PrepareForSave(prepared, true);
+    const std::vector<std::uint8_t> b = prepared.SaveToMemory();
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+  };
+  TMDIChild* other = main.OpenFile(Gif(QStringLiteral("other.gif"), 2));
+  TMDIChild* d = OpenLongAnimation(main, 60);
+  ASSERT_TRUE(other && d);
+  {
+    SCOPED_TRACE("three edits, one after the other");
+    main.FrameStrip()->setFocus();
+    main.SetSelection(3, 3);
+    QTest::keyClick(main.FrameStrip(), Qt::Key_Delete);
+    FindAction(main, QStringLiteral("Move Frame &Right"))->trigger();
+    QTest::keyClick(main.FrameStrip(), Qt::Key_Delete);
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    ASSERT_EQ(SharedImage()->Images().GetCount(), 58);
+    EXPECT_EQ(d->History.Count(), 3);
+    EXPECT_TRUE(d->WorkingCopy.isEmpty()) << "a working copy written while the edits went on";
+    EXPECT_TRUE(documents.CopiesDue());
+    QTRY_VERIFY_WITH_TIMEOUT(d->WorkingCopyCurrent(), 2000);
+    EXPECT_GE(sinceLast.elapsed(), TDocuments::kCopyPauseMs - 100) << "written before the edits paused";
+    EXPECT_EQ(testing::FileBytes(d->WorkingCopy), wholeWrite());
+    EXPECT_FALSE(documents.CopiesDue());
+  }
+  {
+    SCOPED_TRACE("a switch before the edits pause");
+    panel.Type(321);
+    const auto edited = FramesShown(*SharedImage());
+    const std::vector<int> delays = testing::Delays(*SharedImage());
+    ASSERT_EQ(std::count(delays.begin(), delays.end(), 321), 1);
+    const QByteArray bytes = wholeWrite();
+    EXPECT_FALSE(d->WorkingCopyCurrent());
+    main.WindowNextDoc->trigger();
+    ASSERT_EQ(documents.Active(), other);
+    EXPECT_EQ(testing::FileBytes(d->WorkingCopy), bytes);
+    main.WindowNextDoc->trigger();
+    ASSERT_EQ(documents.Active(), d);
+    EXPECT_TRUE(FramesShown(*SharedImage()) == edited);
+    EXPECT_EQ(testing::Delays(*SharedImage()), delays);
+  }
+  documents.SetCopyPause(100);
+  {
+    SCOPED_TRACE("a question up when the edits pause");
+    panel.Type(222);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Movinta"), QStringLiteral("Go on?"),
+                    QMessageBox::Yes | QMessageBox::No, &main);
+    bool writtenWhileAsked = true;
+    QTimer::singleShot(500, &box, [&] {
+      writtenWhileAsked = d->WorkingCopyCurrent();
+      box.button(QMessageBox::Yes)->click();
+    });
+    box.exec();
+    EXPECT_FALSE(writtenWhileAsked);
+    QTRY_VERIFY_WITH_TIMEOUT(d->WorkingCopyCurrent(), 2000);
+    EXPECT_EQ(testing::FileBytes(d->WorkingCopy), wholeWrite());
+  }
+  {
+    SCOPED_TRACE("a write that fails");
+    main.WindowNextDoc->trigger();
+    ASSERT_EQ(documents.Active(), other);
+    tmp_.MakeUnusable();
+    panel.Type(99);
+    QTest::qWait(600);
+    EXPECT_FALSE(other->WorkingCopyCurrent());
+    EXPECT_EQ(std::count_if(messages_.Shown.begin(), messages_.Shown.end(),
+                            [](const auto& m) { return m.Text.contains(QStringLiteral("Error saving file!")); }),
+              1);
+    tmp_.MakeUsable();
+    panel.Type(98);
+    QTRY_VERIFY_WITH_TIMEOUT(other->WorkingCopyCurrent(), 2000);
+    EXPECT_EQ(testing::FileBytes(other->WorkingCopy), wholeWrite());
+  }
+}
+
+// Deleting frames, from the strip or as a script asks, and writing the working copy of what is left
+// once the edits pause give the event loop turns; scripts are refused meanwhile.
 TEST_F(MainFramesTest, DeletingFramesGivesTheEventLoopTurnsWhileTheWorkingCopyIsWritten) {
   TfrmMain& main = OpenMain();
   const struct {
@@ -986,6 +1084,7 @@ TEST_F(MainFramesTest, DeletingFramesGivesTheEventLoopTurnsWhileTheWorkingCopyIs
     running = true;
     const int before = SharedImage()->Images().GetCount();
     c.Run(main, *d);
+    EXPECT_TRUE(main.Documents().WriteDueCopies());  // the edits paused
     running = false;
     EXPECT_LT(SharedImage()->Images().GetCount(), before);
     EXPECT_TRUE(d->WorkingCopyCurrent());
