@@ -25,8 +25,11 @@ gif::TGIFColorMap& TableOf(TGIFImage& image, int frame) {
 
 // Saves the working image to a new private temporary file, or with frame >= 0 only that frame (with
 // the animation's header, which it is drawn with); raises when it cannot. Of the whole animation,
-// names gets what the frames' data was written from.
-QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr) {
+// names gets what the frames' data was written from, and copied says when the file is whole: the
+// frames' data already in files is copied into it on a thread of its own after the call returns (a
+// big animation's file takes a while to copy even in the kernel), and nothing may read it before.
+QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr,
+                             std::shared_future<bool>* copied = nullptr) {
   BusyScope busy;
   const QString name = NewWorkingTempFile();
   if (name.isEmpty()) throw ECommandError(Tr(texts::kErrorSaving).arg(GetTempDirectory()));
@@ -50,7 +53,12 @@ QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr
         RunAsideOn(
             image,
             [&] {
-              ok = WriteGifFile(image, name, true, &error);
+              if (copied) {
+                *copied = WritePrivateFileAside(image, name, &error);
+                ok = copied->valid();
+              } else {
+                ok = WriteGifFile(image, name, true, &error);
+              }
               if (ok && names) *names = image.NameEncodedData();
             },
             Tr(gif::texts::Saving));
@@ -124,7 +132,7 @@ TActiveAnimation::TActiveAnimation(TUndoOperation operation, int frameIndex) : T
   if (SharedImage()->IsEmpty()) {
     emptyImage_ = true;
   } else {
-    TempFileName = SnapshotWorkingImage(-1, &names_);
+    TempFileName = SnapshotWorkingImage(-1, &names_, &copied_);
     compression_ = SharedImage()->Compression;
     tableLengths_ = TableLengths(*SharedImage());
   }
@@ -145,7 +153,10 @@ void TActiveAnimation::Restore() {
   // data along, and writing the working copy again encodes nothing.
   TGIFImage& image = *SharedImage();
   std::unique_ptr<TGIFImage> scratch;
-  // Read aside, while the window stays painted.
+  // Read aside, while the window stays painted; the snapshot's copying may still be going on.
+  bool whole = false;
+  RunAsideOn(image, [&] { whole = copied_.get(); }, Tr(gif::texts::Loading));
+  if (!whole) throw ECommandError(Tr(texts::kErrorLoading).arg(TempFileName));
   if (image.Compression == compression_) {
     RunAsideOn(
         image,
@@ -167,7 +178,8 @@ void TActiveAnimation::Restore() {
 }
 
 bool TActiveAnimation::HandOverSnapshot(const QString& fileName) {
-  if (TempFileName.isEmpty() || !ReplacePrivateFile(TempFileName, fileName)) return false;
+  if (TempFileName.isEmpty() || !copied_.valid() || !copied_.get() || !ReplacePrivateFile(TempFileName, fileName))
+    return false;
   TempFileName.clear();
   ReleaseAside(std::move(held_));
   TGIFImage& image = *SharedImage();

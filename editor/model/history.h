@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -87,6 +88,9 @@ private:
   // The pixels the snapshot's frames were written from: an edit that recolours frames keeps their
   // pixels as they were until they are next read, and Restore takes them back from there.
   gif::TGIFDataNames names_;
+  // Whether the snapshot file is whole: its frames' data is copied into it aside, after the entry
+  // is made.
+  std::shared_future<bool> copied_;
 };
 
 // TUndoKind::Palette: a colour table.

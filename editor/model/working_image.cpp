@@ -21,6 +21,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <system_error>
+#include <future>
+#include <chrono>
 #include <exception>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -470,6 +474,8 @@ TPatch PatchInPlace(const TWritePlan& plan, const QString& name, std::shared_ptr
     if (!block->InMemory() && block->File()->Stamp().SameFile(now) && block->Offset() != position &&
         written.contains(block->Offset()))
       return TPatch::NotPossible;
+  // A snapshot still being copied from this file would copy what this write changes.
+  WaitForCopiesAside();
   try {
     ApplyPlan(plan, file.Fd, &now);
   } catch (const std::exception&) {
@@ -566,6 +572,73 @@ bool WithUnchangedFiles(gif::TGIFEncodedDataCache& cache, const Write& write) {
     throw std::runtime_error(e.what());
   }
 }
+
+// The copies WritePrivateFileAside has going: each says when it is done.
+std::mutex g_copiesAsideLock;
+std::vector<std::shared_future<bool>> g_copiesAside;
+
+}  // namespace
+
+void WaitForCopiesAside() {
+  std::vector<std::shared_future<bool>> going;
+  {
+    std::lock_guard guard(g_copiesAsideLock);
+    going.swap(g_copiesAside);
+  }
+  for (const std::shared_future<bool>& copy : going) copy.wait();
+}
+
+std::shared_future<bool> WritePrivateFileAside(TGIFImage& graphic, const QString& fileName, QString* error) {
+  const auto done = [](bool ok) {
+    std::promise<bool> result;
+    result.set_value(ok);
+    return result.get_future().share();
+  };
+  gif::TGIFEncodedDataCache* cache = graphic.EncodedDataCache.get();
+  if (!cache) return WriteGifFile(graphic, fileName, true, error) ? done(true) : std::shared_future<bool>();
+  auto plan = std::make_shared<TWritePlan>();
+  try {
+    cache->DropChangedFiles();
+    if (!PlanWrite(graphic, *plan, error)) return {};
+  } catch (const std::exception& e) {
+    if (error) *error = Native(e.what());
+    return {};
+  }
+  TDescriptor file{::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW)};
+  // Its room taken here: a folder without room for it says so before the call returns.
+  if (file.Fd < 0 || (::fallocate(file.Fd, 0, 0, static_cast<off_t>(plan->Size)) != 0 && (errno == ENOSPC || errno == EFBIG))) {
+    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+  }
+  auto result = std::make_shared<std::promise<bool>>();
+  std::shared_future<bool> copied = result->get_future().share();
+  const auto copy = [plan, result, fd = file.Fd] {
+    bool ok = true;
+    try {
+      ApplyPlan(*plan, fd, nullptr);
+    } catch (const std::exception&) {
+      ok = false;  // a source file written to meanwhile, or the disk refused: the undo says so
+    }
+    ::close(fd);
+    result->set_value(ok);
+  };
+  {
+    std::lock_guard guard(g_copiesAsideLock);
+    std::erase_if(g_copiesAside, [](const std::shared_future<bool>& c) {
+      return c.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    g_copiesAside.push_back(copied);
+  }
+  try {
+    std::thread(copy).detach();
+  } catch (const std::system_error&) {
+    copy();  // the system refuses a thread: copied here
+  }
+  file.Fd = -1;  // closed by the copy
+  return copied;
+}
+
+namespace {
 
 // Writes the working image as it stands through write(), which leaves it as it was. Working copies
 // are written after every edit; frames the edit left alone keep their encoded data from the last

@@ -251,6 +251,44 @@ TEST_F(HistoryTest, WholeAnimationSnapshotRestoresEverything) {
   EXPECT_EQ(history.Count(), 0);
 }
 
+// The snapshot of an animation read from a file copies the frames' data from that file on a thread
+// of its own after the entry is made: once copied it holds what writing the animation gives, an
+// undo made at once waits for it, and an entry whose snapshot finds no room is refused at once.
+TEST_F(HistoryTest, WholeAnimationSnapshotIsCopiedAsideAndAnUndoWaitsForIt) {
+  const QString path = tmp_.Path + QStringLiteral("/read.gif");
+  testing::WriteAnimation(*testing::MakeRealisticAnimation(5), path);
+  std::unique_ptr<gif::TGIFImage> read = ReadGifAside(path).Image;
+  ASSERT_NE(read, nullptr);
+  testing::UseAsWorkingImage(std::move(read));
+  gif::TGIFImage& image = *SharedImage();
+  const std::vector<int> delays = Delays(image);
+  THistoryList history;
+  history.AddByKind(TUndoKind::Animation, TUndoOperation::Replaced, -1, -1, 0, QStringLiteral("Resize"));
+  auto* whole = dynamic_cast<TActiveAnimation*>(history.Last());
+  ASSERT_NE(whole, nullptr);
+  WaitForCopiesAside();
+  const QString written = tmp_.Path + QStringLiteral("/written.gif");
+  QString error;
+  ASSERT_TRUE(WriteGifFile(image, written, true, &error)) << error.toStdString();
+  EXPECT_EQ(testing::FileBytes(whole->TempFileName), testing::FileBytes(written));
+
+  history.AddByKind(TUndoKind::Animation, TUndoOperation::Replaced, -1, -1, 0, QStringLiteral("Resize"));
+  DeleteFrameAt(image, 0);
+  SetFrameDelay(Frame(0), 99);
+  history.UndoLast();  // at once, the copy perhaps still going
+  EXPECT_EQ(Delays(*SharedImage()), delays);
+
+  const int entries = history.Count();
+  const QStringList files = tmp_.Files();
+  {
+    testing::ReadOnlyFolder full(tmp_.Path);
+    EXPECT_THROW(history.AddByKind(TUndoKind::Animation, TUndoOperation::Replaced, -1, -1, 0, QStringLiteral("Resize")),
+                 ECommandError);
+  }
+  EXPECT_EQ(history.Count(), entries);
+  EXPECT_EQ(tmp_.Files(), files) << "a refused snapshot leaves no file";
+}
+
 TEST_F(HistoryTest, WholeAnimationUndoGivesEveryTableItsOwnLength) {
   // Lengths a GIF file cannot hold as they are: it pads each table to a power of two.
   const std::vector<int> lengths = {3, 1, 5, 0};  // global, then frames 0-2
