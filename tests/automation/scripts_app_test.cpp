@@ -178,6 +178,51 @@ TEST_F(ScriptsAppTest, ACallWhileTheWorkingCopyIsWrittenAfterAPauseWaitsInsteadO
   for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
 }
 
+// A script that edits and then marks the document unmodified, before the edits pause, keeps its
+// edits when the user switches away and back: on the document's first edit since it was opened,
+// and on an edit after its working copy was written once.
+TEST_F(ScriptsAppTest, EditsAScriptMarkedUnmodifiedComeBackAfterASwitch) {
+  TDocuments& documents = main_->Documents();
+  const int pause = documents.SetCopyPause(600000);  // the edits do not pause within the test
+  TMDIChild* second = main_->ActiveDocument();
+  const auto scriptSetsDelay = [&](int delay) {
+    const QString frame = kActive + QStringLiteral("/Frames/f%1").arg(SharedImage()->Images().GetFrame(1)->Serial());
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QDBusMessage set = Wait(Send(frame, properties, QStringLiteral("Set"),
+                                       {QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
+                                        QVariant::fromValue(QDBusVariant(delay))}));
+    ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
+    const QDBusMessage unmodified = Wait(Send(kActive, properties, QStringLiteral("Set"),
+                                              {kActiveIface, QStringLiteral("Modified"), QVariant::fromValue(QDBusVariant(false))}));
+    ASSERT_EQ(unmodified.type(), QDBusMessage::ReplyMessage) << unmodified.errorMessage().toStdString();
+    ASSERT_FALSE(second->Modified);
+  };
+  const auto switchAwayAndBack = [&] {
+    main_->WindowNextDoc->trigger();
+    ASSERT_NE(documents.Active(), second);
+    main_->WindowNextDoc->trigger();
+    ASSERT_EQ(documents.Active(), second);
+  };
+  {
+    SCOPED_TRACE("the first edit since the document was opened");
+    ASSERT_TRUE(second->WorkingCopy.isEmpty());
+    scriptSetsDelay(77);
+    switchAwayAndBack();
+    EXPECT_EQ(testing::Delays(*SharedImage())[1], 77);
+  }
+  {
+    SCOPED_TRACE("an edit after the working copy was written");
+    testing::EditDelay(*second, 0, 55);
+    ASSERT_TRUE(documents.WriteDueCopies());
+    ASSERT_FALSE(second->WorkingCopy.isEmpty());
+    scriptSetsDelay(88);
+    switchAwayAndBack();
+    EXPECT_EQ(testing::Delays(*SharedImage())[1], 88);
+  }
+  documents.SetCopyPause(pause);
+  for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
+}
+
 const QString kMenuIface = QStringLiteral("com.larkspur.Movinta.MenuItem");
 
 // Every item of the main menu by the path scripts write, depth first.
