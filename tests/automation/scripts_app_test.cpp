@@ -3,6 +3,7 @@
 #include "automation/automation_server.h"
 #include "automation/wiring/editor_automation.h"
 #include "editor/forms/edit_dialogs_qt.h"
+#include "editor/qt_services.h"
 #include "tests/editor_app/app_fixture.h"
 
 #include <QBuffer>
@@ -175,6 +176,49 @@ TEST_F(ScriptsAppTest, ACallWhileTheWorkingCopyIsWrittenAfterAPauseWaitsInsteadO
   EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   EXPECT_TRUE(d->WorkingCopyCurrent());
   EXPECT_EQ(main_->ActiveDocument()->FileName, first_) << "the call was served after the write";
+  for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
+}
+
+// A working copy that cannot be written when the edits pause says so; a script's call that comes
+// while that message waits for the user is refused as during any question, not held until the
+// user answers, by when the script may have given up on it.
+TEST_F(ScriptsAppTest, ACallWhileAFailedPauseWriteIsToldIsRefusedNotHeld) {
+  TDocuments& documents = main_->Documents();
+  const int pause = documents.SetCopyPause(20);
+  QtMessageRoutine boxes(main_.get());
+  IMessageRoutine* previous = SetMessageRoutine(&boxes);
+  TMDIChild* d = main_->ActiveDocument();
+  tmp_.MakeUnusable();
+  testing::EditDelay(*d, 0, 55);
+  bool sent = false, answeredWhileUp = false;
+  QDBusPendingCall call = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (!sent && documents.WritingAfterPause()) {
+      sent = true;
+      call = Send(kApp, kAppIface, QStringLiteral("IsFileOpen"), {first_});
+      QElapsedTimer waited;
+      waited.start();
+      while (waited.elapsed() < 2000 && !call.isFinished())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      answeredWhileUp = call.isFinished();
+    }
+    box->accept();
+  });
+  watch.start();
+  QElapsedTimer waited;
+  waited.start();
+  while (!sent && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_TRUE(sent) << "no message of a failed write after the pause";
+  EXPECT_TRUE(answeredWhileUp) << "held while the message waited for the user";
+  EXPECT_EQ(Wait(call).errorName(), kBusy);
+  tmp_.MakeUsable();
+  watch.stop();
+  SetMessageRoutine(previous);
+  documents.SetCopyPause(pause);
   for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
 }
 
