@@ -333,9 +333,10 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
   IAutomationHost& host = application_->Host();
   // While a working copy is written because the edits paused, a call that would be refused as busy
   // waits for the write instead, and is served after it: a client never finds the editor busy with
-  // the working copy of its own edits.
+  // the working copy of its own edits. A failed write's message waits for the user, as any question
+  // does: a call then is refused, not held for as long as the user takes.
   const auto heldForCopy = [&](TMoment moment) {
-    if (moment == TMoment::Any || !host.Documents().WritingAfterPause()) return false;
+    if (moment == TMoment::Any || !host.Documents().WritingAfterPause() || !host.Working()) return false;
     message.setDelayedReply(true);
     QTimer::singleShot(kHeldCallRetryMs, this, editor::Guarded([this, message, bus] { handleMessage(message, bus); }));
     return true;

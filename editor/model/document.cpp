@@ -65,7 +65,11 @@ bool TMDIChild::FlushWorkingCopy() {
 
 bool TMDIChild::NeedsWorkingCopyWrite() const {
   if (!Loaded) return false;
-  return !((!WorkingCopy.isEmpty() && workingCopyCurrent_) || (!Modified && FileExistsOnDisk()));
+  // A switch reads the document back from its working copy when it has one, else from its file;
+  // an edit waiting for the pause is in neither, even when a script has marked it unmodified.
+  if (!WorkingCopy.isEmpty()) return !workingCopyCurrent_;
+  const auto& due = owner_.copiesDue_;
+  return Modified || !FileExistsOnDisk() || std::find(due.begin(), due.end(), Serial) != due.end();
 }
 
 void TMDIChild::WriteDueCopyBeforeSave() {
@@ -82,6 +86,9 @@ void TMDIChild::SetModified(bool value) {
 }
 
 void TMDIChild::DeleteWorkingCopy() {
+  // Every caller leaves the file on disk holding the document (or the document going): nothing of
+  // it waits for the pause any more.
+  std::erase(owner_.copiesDue_, Serial);
   if (WorkingCopy.isEmpty()) return;
   keptCopy_.Release();
   DeleteTempFile(WorkingCopy);

@@ -3,6 +3,7 @@
 #include "automation/automation_server.h"
 #include "automation/wiring/editor_automation.h"
 #include "editor/forms/edit_dialogs_qt.h"
+#include "editor/qt_services.h"
 #include "tests/editor_app/app_fixture.h"
 
 #include <QBuffer>
@@ -175,6 +176,94 @@ TEST_F(ScriptsAppTest, ACallWhileTheWorkingCopyIsWrittenAfterAPauseWaitsInsteadO
   EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   EXPECT_TRUE(d->WorkingCopyCurrent());
   EXPECT_EQ(main_->ActiveDocument()->FileName, first_) << "the call was served after the write";
+  for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
+}
+
+// A working copy that cannot be written when the edits pause says so; a script's call that comes
+// while that message waits for the user is refused as during any question, not held until the
+// user answers, by when the script may have given up on it.
+TEST_F(ScriptsAppTest, ACallWhileAFailedPauseWriteIsToldIsRefusedNotHeld) {
+  TDocuments& documents = main_->Documents();
+  const int pause = documents.SetCopyPause(20);
+  QtMessageRoutine boxes(main_.get());
+  IMessageRoutine* previous = SetMessageRoutine(&boxes);
+  TMDIChild* d = main_->ActiveDocument();
+  tmp_.MakeUnusable();
+  testing::EditDelay(*d, 0, 55);
+  bool sent = false, answeredWhileUp = false;
+  QDBusPendingCall call = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (!sent && documents.WritingAfterPause()) {
+      sent = true;
+      call = Send(kApp, kAppIface, QStringLiteral("IsFileOpen"), {first_});
+      QElapsedTimer waited;
+      waited.start();
+      while (waited.elapsed() < 2000 && !call.isFinished())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      answeredWhileUp = call.isFinished();
+    }
+    box->accept();
+  });
+  watch.start();
+  QElapsedTimer waited;
+  waited.start();
+  while (!sent && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_TRUE(sent) << "no message of a failed write after the pause";
+  EXPECT_TRUE(answeredWhileUp) << "held while the message waited for the user";
+  EXPECT_EQ(Wait(call).errorName(), kBusy);
+  tmp_.MakeUsable();
+  watch.stop();
+  SetMessageRoutine(previous);
+  documents.SetCopyPause(pause);
+  for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
+}
+
+// A script that edits and then marks the document unmodified, before the edits pause, keeps its
+// edits when the user switches away and back: on the document's first edit since it was opened,
+// and on an edit after its working copy was written once.
+TEST_F(ScriptsAppTest, EditsAScriptMarkedUnmodifiedComeBackAfterASwitch) {
+  TDocuments& documents = main_->Documents();
+  const int pause = documents.SetCopyPause(600000);  // the edits do not pause within the test
+  TMDIChild* second = main_->ActiveDocument();
+  const auto scriptSetsDelay = [&](int delay) {
+    const QString frame = kActive + QStringLiteral("/Frames/f%1").arg(SharedImage()->Images().GetFrame(1)->Serial());
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QDBusMessage set = Wait(Send(frame, properties, QStringLiteral("Set"),
+                                       {QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
+                                        QVariant::fromValue(QDBusVariant(delay))}));
+    ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
+    const QDBusMessage unmodified = Wait(Send(kActive, properties, QStringLiteral("Set"),
+                                              {kActiveIface, QStringLiteral("Modified"), QVariant::fromValue(QDBusVariant(false))}));
+    ASSERT_EQ(unmodified.type(), QDBusMessage::ReplyMessage) << unmodified.errorMessage().toStdString();
+    ASSERT_FALSE(second->Modified);
+  };
+  const auto switchAwayAndBack = [&] {
+    main_->WindowNextDoc->trigger();
+    ASSERT_NE(documents.Active(), second);
+    main_->WindowNextDoc->trigger();
+    ASSERT_EQ(documents.Active(), second);
+  };
+  {
+    SCOPED_TRACE("the first edit since the document was opened");
+    ASSERT_TRUE(second->WorkingCopy.isEmpty());
+    scriptSetsDelay(77);
+    switchAwayAndBack();
+    EXPECT_EQ(testing::Delays(*SharedImage())[1], 77);
+  }
+  {
+    SCOPED_TRACE("an edit after the working copy was written");
+    testing::EditDelay(*second, 0, 55);
+    ASSERT_TRUE(documents.WriteDueCopies());
+    ASSERT_FALSE(second->WorkingCopy.isEmpty());
+    scriptSetsDelay(88);
+    switchAwayAndBack();
+    EXPECT_EQ(testing::Delays(*SharedImage())[1], 88);
+  }
+  documents.SetCopyPause(pause);
   for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
 }
 
