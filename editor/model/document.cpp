@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include <algorithm>
@@ -550,11 +551,7 @@ void TDocuments::PauseEnded() {
     copyPause_.start(std::max(1, copyPauseMs_ / 4));
     return;
   }
-  writingAfterPause_ = true;
-  const struct Ended {
-    bool& Writing;
-    ~Ended() { Writing = false; }
-  } ended{writingAfterPause_};
+  const QScopedValueRollback writing(writingAfterPause_, true);
   WriteDueCopies();
 }
 
