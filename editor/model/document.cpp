@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include <algorithm>
@@ -322,13 +323,6 @@ void TMDIChild::DeleteFrame(int index) {
 
 // ---- TDocuments
 
-namespace {
-bool PauseCanEnd() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
-}  // namespace
-
 TDocuments::TDocuments() {
   copyPause_.setSingleShot(true);
   copyPause_.callOnTimeout([this] { PauseEnded(); });
@@ -528,7 +522,7 @@ bool TDocuments::CloseAll() {
 
 void TDocuments::EndWriteBatch() {
   if (batchDepth_ <= 0 || --batchDepth_ > 0 || copiesDue_.empty()) return;
-  if (!PauseCanEnd())
+  if (!OnApplicationThread())
     WriteDueCopies();
   else
     copyPause_.start(copyPauseMs_);
@@ -539,7 +533,7 @@ void TDocuments::WriteLater(TMDIChild& document) {
     copiesDue_.push_back(document.Serial);
   if (batchDepth_ > 0) return;
   // Without the application's event loop nothing could wait for the pause: the copy is written now.
-  if (!PauseCanEnd()) {
+  if (!OnApplicationThread()) {
     WriteDueCopies();
     return;
   }
@@ -557,11 +551,7 @@ void TDocuments::PauseEnded() {
     copyPause_.start(std::max(1, copyPauseMs_ / 4));
     return;
   }
-  writingAfterPause_ = true;
-  const struct Ended {
-    bool& Writing;
-    ~Ended() { Writing = false; }
-  } ended{writingAfterPause_};
+  const QScopedValueRollback writing(writingAfterPause_, true);
   WriteDueCopies();
 }
 

@@ -391,26 +391,30 @@ void TFrameEditing::Undo() {
 
 // ---- typed values
 
-void TFrameEditing::TypeDelay(int delay) {
+void TFrameEditing::PendFor(const std::function<void(PendingInput&)>& value) {
   TMDIChild* document = Active();
   if (!document) return;
+  // Values typed for another document go to it first.
   if (pending_.Document && pending_.Document != document) ApplyPendingInput();
   pending_.Document = document;
-  pending_.Delay = true;
-  pending_.DelayValue = delay;
-  pending_.Frames = SelectedFrames();
+  value(pending_);
   if (PendingTimer) PendingTimer(true);
 }
 
+void TFrameEditing::TypeDelay(int delay) {
+  PendFor([&](PendingInput& p) {
+    p.Delay = true;
+    p.DelayValue = delay;
+    p.Frames = SelectedFrames();
+  });
+}
+
 void TFrameEditing::TypeLoop(bool infinite, int count) {
-  TMDIChild* document = Active();
-  if (!document) return;
-  if (pending_.Document && pending_.Document != document) ApplyPendingInput();
-  pending_.Document = document;
-  pending_.Loop = true;
-  pending_.Infinite = infinite;
-  pending_.LoopValue = count;
-  if (PendingTimer) PendingTimer(true);
+  PendFor([&](PendingInput& p) {
+    p.Loop = true;
+    p.Infinite = infinite;
+    p.LoopValue = count;
+  });
 }
 
 void TFrameEditing::ApplyPendingInput() {

@@ -162,6 +162,9 @@ private:
   };
   // Sets what (as ApplyFrameProperties takes it) on every selected frame, under one undo group.
   void ApplyToSelection(int what, int delay, int disposal);
+  // Values typed into the active document's fields wait (value fills them in) until the typing
+  // pauses or something applies them.
+  void PendFor(const std::function<void(PendingInput&)>& value);
 
   TDocuments& documents_;
   bool playing_ = false;

@@ -82,14 +82,13 @@ IClipboard* SetClipboard(IClipboard* clipboard) {
   return old;
 }
 
-namespace {
-bool OnGuiThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() == app->thread();
+bool OnApplicationThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
 }
-}  // namespace
 
-BusyScope::BusyScope() : counted_(OnGuiThread()) {
+// Without an application every thread counts: there is no other to tell it from.
+BusyScope::BusyScope() : counted_(!QCoreApplication::instance() || OnApplicationThread()) {
   if (!counted_) return;
   if (g_busyDepth++ == 0) {
     g_sincePump.start();
@@ -115,8 +114,7 @@ PaintDelivery::PaintDelivery() noexcept { ++g_paintDepth; }
 PaintDelivery::~PaintDelivery() { --g_paintDepth; }
 
 void BusyScope::RunAside(const std::function<void()>& work, const QString& message) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (g_pumping || g_paintDepth > 0 || g_asideHeld > 0 || !app || QThread::currentThread() != app->thread()) {
+  if (g_pumping || g_paintDepth > 0 || g_asideHeld > 0 || !OnApplicationThread()) {
     work();
     return;
   }
@@ -165,8 +163,7 @@ void BusyScope::RunAsideFor(std::uint64_t pixels, const std::function<void()>& w
 int BusyScope::SetPumpInterval(int milliseconds) { return std::exchange(g_pumpIntervalMs, std::max(milliseconds, 0)); }
 
 void BusyScope::KeepPainted(bool batchEnd) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (g_busyDepth == 0 || g_pumping || g_paintDepth > 0 || !app || QThread::currentThread() != app->thread()) return;
+  if (g_busyDepth == 0 || g_pumping || g_paintDepth > 0 || !OnApplicationThread()) return;
   if (!batchEnd && g_sincePump.isValid() && g_sincePump.elapsed() < g_pumpIntervalMs) return;
   g_pumping = g_pumped = true;
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -154,6 +154,9 @@ IProgress* SetProgressSink(IProgress* sink);
 IClipboard* Clipboard();
 IClipboard* SetClipboard(IClipboard* clipboard);
 
+// Whether this is the thread the application's event loop runs on; false without an application.
+bool OnApplicationThread();
+
 // Busy cursor for a scope, through the progress sink.
 class BusyScope {
 public:

@@ -589,16 +589,9 @@ void WaitForCopiesAside() {
 }
 
 std::shared_future<bool> WritePrivateFileAside(TGIFImage& graphic, const QString& fileName, QString* error) {
-  const auto done = [](bool ok) {
-    std::promise<bool> result;
-    result.set_value(ok);
-    return result.get_future().share();
-  };
-  gif::TGIFEncodedDataCache* cache = graphic.EncodedDataCache.get();
-  if (!cache) return WriteGifFile(graphic, fileName, true, error) ? done(true) : std::shared_future<bool>();
   auto plan = std::make_shared<TWritePlan>();
   try {
-    cache->DropChangedFiles();
+    EncodedDataOf(graphic).DropChangedFiles();
     if (!PlanWrite(graphic, *plan, error)) return {};
   } catch (const std::exception& e) {
     if (error) *error = Native(e.what());

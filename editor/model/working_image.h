@@ -107,11 +107,11 @@ bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExi
 // The same without a message; the reason goes to error.
 bool WriteGifFile(TGIFImage& graphic, const QString& fileName, bool privateFile, QString* error);
 // Writes the image to fileName, a new private file of the program's own that nothing reads until
-// the returned future is ready, as WriteGifFile(graphic, fileName, true) writes it; but only the
-// planning (frames encoded where the cache has no data for them) and the taking of the file's
-// room happen here: the copying of the frames' data goes on on a thread of its own after the call
-// returns, the future saying whether it succeeded. No future (not valid) when the write failed
-// here, the reason in error.
+// the returned future is ready, as WriteGifFile(graphic, fileName, true) writes it through the
+// image's encoded-data cache (made when it has none). Only the planning (frames encoded where the
+// cache has no data for them) and the taking of the file's room happen here: the copying of the
+// frames' data goes on on a thread of its own after the call returns, the future saying whether it
+// succeeded. No future (not valid) when the write failed here, the reason in error.
 std::shared_future<bool> WritePrivateFileAside(TGIFImage& graphic, const QString& fileName, QString* error);
 // Waits for the copies WritePrivateFileAside started: a write over one of the program's files in
 // place could change bytes they are still copying.
