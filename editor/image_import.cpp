@@ -64,11 +64,6 @@ bool PictureToBitmap(const QImage& picture, gif::Bitmap& bitmap) {
   return !bitmap.Empty();
 }
 
-namespace {
-
-// The size a bitmap's own header declares (rows top down or bottom up alike); invalid when the
-// header is not one a bitmap can have. Qt's reader declares no size past 16384 x 16384 pixels, so
-// that a picture larger than that would be taken for a corrupt one.
 QSize DeclaredBmpSize(const QByteArray& head) {
   if (head.size() < 26 || !head.startsWith("BM")) return {};
   const auto* h = reinterpret_cast<const uchar*>(head.constData()) + 14;
@@ -90,6 +85,8 @@ QSize DeclaredBmpSize(const QByteArray& head) {
   if (width <= 0 || height <= 0 || height > std::numeric_limits<int>::max() || planes != 1 || !knownDepth) return {};
   return QSize(static_cast<int>(width), static_cast<int>(height));
 }
+
+namespace {
 
 // Reads a BMP stream whenever the frame limits and the memory budget allow it; Qt's own cap on image
 // allocations would refuse a phone's photo. A null picture when it cannot; when the picture is past

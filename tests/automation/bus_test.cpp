@@ -505,6 +505,40 @@ TEST_F(BusTest, RegisteringWritesTheServiceThatTheBusStartsOnDemand) {
   EXPECT_EQ(run(QStringLiteral(MOVINTA_EDITOR), {QStringLiteral("--unregserver")}), 0) << "nothing left to remove";
 }
 
+// A script's bitmap past the limits is told too large with its size, also one past the largest
+// picture Qt's reader measures; the document keeps its frames.
+TEST_F(BusTest, AScriptsBitmapPastTheLimitsIsToldTooLargeWithItsSize) {
+  // A black two-colour bitmap: its headers, then rows of zeros.
+  auto bitmap = [](int width, int height) {
+    const qint64 stride = ((qint64(width) + 31) / 32) * 4;
+    QByteArray bytes(14 + 40 + 8 + stride * height, '\0');
+    auto* p = reinterpret_cast<uchar*>(bytes.data());
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(static_cast<quint32>(bytes.size()), p + 2);
+    qToLittleEndian<quint32>(14 + 40 + 8, p + 10);
+    qToLittleEndian<quint32>(40, p + 14);
+    qToLittleEndian<qint32>(width, p + 18);
+    qToLittleEndian<qint32>(height, p + 22);
+    qToLittleEndian<quint16>(1, p + 26);
+    qToLittleEndian<quint16>(1, p + 28);
+    return bytes;
+  };
+  const QString a = Gif(QStringLiteral("a.gif"), 2);
+  Editor editor(home_.path());
+  ASSERT_TRUE(editor.Ready());
+  ASSERT_EQ(editor.App("OpenFile", {a}).Out, QStringLiteral("(true,)"));
+  for (const QSize size : {QSize(17000, 16000), QSize(70000, 3)}) {
+    SCOPED_TRACE(size.width());
+    const QDBusMessage answer = editor.Ask(kActive, QStringLiteral("com.larkspur.Movinta.ActiveDocument"),
+                                           QStringLiteral("AddFrameNoPrompts"), {bitmap(size.width(), size.height()), 10});
+    EXPECT_EQ(answer.errorName().toStdString(), kInvalidArgs.toStdString()) << answer.errorMessage().toStdString();
+    EXPECT_EQ(answer.errorMessage().toStdString(),
+              QStringLiteral("The picture is too large: %1 x %2").arg(size.width()).arg(size.height()).toStdString());
+  }
+  EXPECT_EQ(editor.Get(kFrames, "Frames", "Count").Out, QStringLiteral("(<2>,)"));
+}
+
 // A call is served whatever its size, and one whose arguments pass what the editor takes (65 MiB),
 // in one string or two, is refused as past the limit. The bus library pauses reading while 63 MiB of
 // calls are held; after any of these calls, the next call of another client is answered at once.
