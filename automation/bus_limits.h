@@ -26,9 +26,11 @@ QString CallTooLarge(const QDBusMessage& call);
 // Has the connection read every message the bus brings, however many bytes of them the editor
 // holds at once. By default the bus library stops reading while the messages it handed over and
 // that are not yet freed pass 63 MiB, and reads on once they are freed; but a call is freed on the
-// GUI thread that served it, and from there the bus thread's watch on the socket cannot be turned
-// back on: after one call of 63 MiB the connection would read nothing more, and every client would
-// wait for an answer forever. False when the connection is not one of the bus library's.
+// GUI thread that served it, and from there Qt does not turn the bus thread's watch on the socket
+// back on ("Socket notifiers cannot be enabled or disabled from another thread"): after one call of
+// 63 MiB the connection would read nothing more, and every client would wait for an answer forever.
+// What the editor holds is what it has not served yet. False when the connection is not one of the
+// bus library's.
 bool ReadWithoutPause(const QDBusConnection& connection);
 
 // The answer to send for a call: the reply itself when the bus can carry it; else, for a reply,
