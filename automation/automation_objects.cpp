@@ -77,7 +77,8 @@ bool PictureFromBytes(const QByteArray& bytes, gif::Bitmap& bitmap) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  const QSize size = reader.size();
+  // Past the largest picture Qt measures, a bitmap is measured from its own header.
+  const QSize size = reader.size().isValid() ? reader.size() : editor::DeclaredBmpSize(bytes.left(30));
   if (size.isValid() &&
       (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
        qint64(size.width()) * size.height() * 4 > kMaxPictureBytes))
