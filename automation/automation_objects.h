@@ -293,11 +293,13 @@ public:
   bool GetImageSize(const QString& file, int& height, int& width);
   void HideProgress() { host_.HideProgress(); }
   QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText);
-  bool IsFileOpen(const QString& file) { return host_.IsFileOpen(file); }
+  // Raises when the file is open but the switch to it was refused.
+  bool IsFileOpen(const QString& file);
   bool IsImageAnimation(const QString& file) const;
   int MessageBox(const QString& text, const QString& caption, int flags);
   void NewDocument(int) { host_.NewDocument(); }
-  bool OpenFile(const QString& file) { return host_.OpenFile(file); }
+  // Raises when the file was open already and the switch to it was refused.
+  bool OpenFile(const QString& file);
   void NextDoc() { host_.NextDocument(); }
   void PreviousDoc() { host_.PreviousDocument(); }
   void Quit() { host_.Quit(); }
