@@ -566,6 +566,20 @@ void TGIFApplication::SetDocumentIndex(int index) {
     SwitchRefused(host_, documents.At(index)->FileName);
 }
 
+void TGIFApplication::NextDoc() {
+  const TMDIChild* before = host_.Documents().Active();
+  host_.NextDocument();
+  if (host_.Documents().Count() > 1 && host_.Documents().Active() == before)
+    SwitchRefused(host_, QStringLiteral("the next document"));
+}
+
+void TGIFApplication::PreviousDoc() {
+  const TMDIChild* before = host_.Documents().Active();
+  host_.PreviousDocument();
+  if (host_.Documents().Count() > 1 && host_.Documents().Active() == before)
+    SwitchRefused(host_, QStringLiteral("the previous document"));
+}
+
 bool TGIFApplication::IsFileOpen(const QString& file) {
   if (!host_.IsFileOpen(file)) return false;
   CheckBroughtForward(host_, file);

@@ -300,8 +300,9 @@ public:
   void NewDocument(int) { host_.NewDocument(); }
   // Raises when the file was open already and the switch to it was refused.
   bool OpenFile(const QString& file);
-  void NextDoc() { host_.NextDocument(); }
-  void PreviousDoc() { host_.PreviousDocument(); }
+  // Raise when the switch was refused.
+  void NextDoc();
+  void PreviousDoc();
   void Quit() { host_.Quit(); }
   bool SaveAll() { return host_.SaveAll(); }
   void SendToBack() { host_.SendToBack(); }

@@ -346,6 +346,8 @@ TEST_F(ChangedFilesAppTest, ASwitchTheEditorRefusesAnswersTheScriptWithAnError) 
        }},
       {"OpenFile of a file already open", [&] { return Call(app, appIface, QStringLiteral("OpenFile"), {first}); }},
       {"IsFileOpen", [&] { return Call(app, appIface, QStringLiteral("IsFileOpen"), {first}); }},
+      {"NextDoc", [&] { return Call(app, appIface, QStringLiteral("NextDoc")); }},
+      {"PreviousDoc", [&] { return Call(app, appIface, QStringLiteral("PreviousDoc")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
