@@ -32,7 +32,8 @@ QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr
                              std::shared_future<bool>* copied = nullptr) {
   BusyScope busy;
   const QString name = NewWorkingTempFile();
-  if (name.isEmpty()) throw ECommandError(Tr(texts::kErrorSaving).arg(GetTempDirectory()));
+  if (name.isEmpty())
+    throw ECommandError(Tr(texts::kUndoStepNotKept).arg(GetTempDirectory(), Tr(texts::kNoTempFile).arg(GetTempDirectory())));
   TGIFImage& image = *SharedImage();
   QString error;
   bool ok = false;
@@ -82,7 +83,7 @@ QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr
   }
   if (!ok) {
     DeleteTempFile(name);
-    throw ECommandError(Tr(texts::kErrorSaving).arg(name));
+    throw ECommandError(Tr(texts::kUndoStepNotKept).arg(GetTempDirectory(), error));
   }
   return name;
 }

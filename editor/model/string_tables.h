@@ -67,6 +67,10 @@ inline constexpr const char* kWorkingCopyNotRemade =
 inline constexpr const char* kWorkingCopyNotWritten =
     "Error saving file! Unable to save the working copy of %1 to disk: %2. Its changes stay in memory while the "
     "document is open: save the document to keep them.";
+// Raised when the undo step of an edit cannot be kept in the temporary folder: the edit is not made.
+inline constexpr const char* kUndoStepNotKept =
+    "Error saving file! The undo step of this edit could not be kept in the temporary folder %1: %2. The edit "
+    "was not made.";
 // Why a working copy could not be made.
 inline constexpr const char* kNoTempFile = "no file can be made in the temporary folder %1";
 // Why a file of the program's own was not put in place: another program put a file at its name.

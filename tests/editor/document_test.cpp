@@ -245,6 +245,24 @@ TEST_F(DocumentTest, AnUnmodifiedDocumentShowsItsChangedFileWhenReadAgainAndTheU
   EXPECT_FALSE(a->FileChangedSinceRead());
 }
 
+// An edit whose undo step cannot be kept in the temporary folder is not made, and the message
+// says so naming the folder, never the temporary file the editor was writing.
+TEST_F(DocumentTest, AnEditWhoseUndoStepFindsNoRoomIsRefusedWithoutNamingATemporaryFile) {
+  TDocuments docs;
+  TMDIChild* a = docs.OpenDocument(MakeFile(QStringLiteral("a.gif"), 3));
+  ASSERT_NE(a, nullptr);
+  {
+    testing::ReadOnlyFolder full(tmp_.Path);
+    a->DeleteFrame(1);
+  }
+  EXPECT_EQ(Delays(*SharedImage()), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(a->History.Count(), 0);
+  ASSERT_EQ(messages_.Shown.size(), 1u);
+  EXPECT_TRUE(messages_.Shown[0].Text.contains(QStringLiteral("was not made"))) << messages_.Shown[0].Text.toStdString();
+  EXPECT_TRUE(messages_.Shown[0].Text.contains(tmp_.Path)) << messages_.Shown[0].Text.toStdString();
+  EXPECT_FALSE(messages_.Shown[0].Text.contains(QStringLiteral("~ZQ"))) << messages_.Shown[0].Text.toStdString();
+}
+
 TEST_F(DocumentTest, DeletingTheOnlyFrameIsRefusedWithoutAnEntry) {
   TDocuments docs;
   TMDIChild* a = docs.OpenDocument(MakeFile(QStringLiteral("one.gif"), 1));
