@@ -392,7 +392,7 @@ TEST_F(BusTest, AFileOfAMillionExtensionBlocksOpensAndClosesInMoments) {
   ASSERT_TRUE(editor.Ready());
   ASSERT_EQ(editor.App("OpenFile", {other}).Out, QStringLiteral("(true,)"));
   // Each call is answered well within this; a pass per block over the list took minutes.
-  editor.SetTimeout(30);
+  editor.SetTimeout(15);
   EXPECT_EQ(editor.App("OpenFile", {many}).Out, QStringLiteral("(true,)"));
   EXPECT_EQ(editor.App("IsImageAnimation", {many}).Out, QStringLiteral("(false,)"));
   EXPECT_EQ(editor.Active("Close", {"false"}).Out, QStringLiteral("(true,)"));
