@@ -206,11 +206,14 @@ void TfrmExporter::lbExportClick() {
   try {
     TGIFImage& image = *SharedImage();
     gif::TGIFCompositor screen(image, Settings().FrameBackColor);
+    imgPreview->setWordWrap(false);
     imgPreview->setPixmap(QPixmap::fromImage(gif::qt::ToQImage(screen.Render(row))));
-    imgPreview->adjustSize();
-  } catch (const std::exception&) {
-    // No preview for a frame that cannot be drawn.
+  } catch (const std::exception& e) {
+    // The preview says why the frame cannot be drawn (a screen too large for the memory, say).
+    imgPreview->setWordWrap(true);
+    imgPreview->setText(QString::fromLocal8Bit(e.what()));
   }
+  imgPreview->adjustSize();
   SetRedraw(sbPreview, false);
   CenterInScrollBox(sbPreview, imgPreview);
 }
@@ -261,16 +264,24 @@ bool TfrmExporter::FormCloseQuery() {
   }
 
   bool ok = true;
+  QString refused;
   {
     BusyScope busy;
     Progress->setRange(0, static_cast<int>(frames.size()));
     Progress->setValue(0);
     Progress->show();
-    ok = ExportFrames(*SharedImage(), frames, *chosen, settings, Settings().FrameBackColor,
-                      [this](int done) { Progress->setValue(done); });
+    try {
+      ok = ExportFrames(*SharedImage(), frames, *chosen, settings, Settings().FrameBackColor,
+                        [this](int done) { Progress->setValue(done); });
+    } catch (const std::exception& e) {
+      refused = QString::fromLocal8Bit(e.what());
+    }
     Progress->hide();
   }
-  if (!ok) ShowMessage(QString::fromUtf8(kExportFailed), MessageType::Information, kOk);
+  if (!refused.isEmpty())
+    ShowMessage(refused, MessageType::Error, kOk);
+  else if (!ok)
+    ShowMessage(QString::fromUtf8(kExportFailed), MessageType::Information, kOk);
   return true;
 }
 

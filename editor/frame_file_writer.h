@@ -46,7 +46,8 @@ QStringList ExportFileNames(const QString& chosen, const std::vector<int>& frame
 void WriteExportPicture(const gif::Bitmap& picture, const QString& fileName, const ExportSettings& settings);
 
 // Writes frames (indices of image, ascending) to the numbered files of chosen; step(k) runs after
-// the k-th file (from 1). A file that cannot be written is skipped; false when any was.
+// the k-th file (from 1). A file that cannot be written is skipped; false when any was. A screen
+// the memory budget cannot hold raises GIFException naming its size before any file is written.
 bool ExportFrames(TGIFImage& image, const std::vector<int>& frames, const QString& chosen,
                   const ExportSettings& settings, gif::TColor backdrop, const std::function<void(int)>& step = {});
 

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace movinta::editor {
 
@@ -265,17 +266,27 @@ int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bit
     scratch.reset();
     return host.OpenGifDocument(fileName) ? kImportOpenedAsNew : kImportFailed;
   }
-  return AskDropImageAction(host, Tr(kDropQuestion), *scratch, bitmap, fileName);
+  return AskDropImageAction(host, Tr(kDropQuestion), *scratch, bitmap, fileName, error);
 }
 
 int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage& gifImage, gif::Bitmap& bitmap,
-                       const QString& fileName) {
+                       const QString& fileName, QString* error) {
   const int answer = ShowPromptWithDefault(message, Tr(kMakeDefault), QStringLiteral("DropImageDefault"),
                                            &RememberDrop, kYesNoCancel, MessageType::Confirmation);
   if (answer == mrYes) {
     int index = host.InsertPosition();
     if (index == -1) return kImportFailed;
     BusyScope busy;
+    // Each frame as the dropped animation shows it there: an optimised GIF's frames hold only what
+    // changed since the one before. A screen the memory cannot hold is refused before any edit.
+    std::optional<gif::TGIFCompositor> screens;
+    try {
+      screens.emplace(gifImage, Settings().FrameBackColor);
+    } catch (const std::exception& e) {
+      if (error) *error = QString::fromLocal8Bit(e.what());
+      return kImportFailed;
+    }
+    gif::TGIFCompositor& screen = *screens;
     TDocuments& documents = host.Documents();
     TWriteBatch batch(documents);
     // The dropped animation goes in as one edit: one undo takes all of its frames back, and the
@@ -284,9 +295,6 @@ int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage
     const TUndoGroup group(documents, std::numeric_limits<int>::max(), Tr(undo_captions::kDragAndDropImage),
                            target ? std::max(0, target->CurrentFrame) : 0);
     if (!group.Recorded()) return kImportFailed;
-    // Each frame as the dropped animation shows it there: an optimised GIF's frames hold only what
-    // changed since the one before.
-    gif::TGIFCompositor screen(gifImage, Settings().FrameBackColor);
     // The question about a screen larger than the animation's is asked once: when its answer cut
     // the first frame, the others are cut alike.
     QSize cut;

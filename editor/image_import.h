@@ -51,9 +51,10 @@ int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bit
                     bool asBitmapOnly, QString* error);
 // Asks whether the GIF's frames go into the current animation or start a new one (a remembered
 // answer is used without asking) and does it. Included, each frame goes in as the GIF shows it
-// there (on its screen, over what the frames before it left), and the whole drop is one edit.
+// there (on its screen, over what the frames before it left), and the whole drop is one edit; a
+// screen too large for the memory budget leaves the animation as it was, error saying why.
 int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage& gifImage, gif::Bitmap& bitmap,
-                       const QString& fileName);
+                       const QString& fileName, QString* error = nullptr);
 
 // Every picture that comes in from outside (a file, a DIB, a script's bytes) becomes a frame's
 // bitmap here. Frames hold no partial transparency: a picture with an alpha channel becomes what

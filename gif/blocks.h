@@ -5,7 +5,8 @@
 // Ownership follows the lists: a TGIFList owns the items added to it (created
 // with new, freed by Delete, Clear or the list's destruction), and an item being
 // destroyed takes itself out of its list first, so a list never holds a freed
-// item.
+// item. Reading, freeing, copying and writing a list take time in proportion to
+// its items, a million extension blocks as well as a few.
 #pragma once
 
 #include <string>
@@ -70,6 +71,8 @@ protected:
 private:
   friend class TGIFImage;
   TGIFImage* image_;
+  // The item Delete is freeing, already out of the list.
+  const TGIFItem* deleting_ = nullptr;
 };
 
 class TGIFImageList : public TGIFList {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -109,6 +110,20 @@ TGIFMemoryCharge::TGIFMemoryCharge(const TGIFImage& image, std::uint64_t bytes) 
     if (cost > budget || bytes > budget - cost || held > budget - cost - bytes) GIFError(texts::MemoryBudgetExceeded);
   } while (!chargesHeld.compare_exchange_weak(held, held + bytes));
   bytes_ = bytes;
+}
+
+TGIFMemoryCharge TGIFMemoryCharge::ForScreen(const TGIFImage& image, std::uint64_t bytes) {
+  try {
+    return TGIFMemoryCharge(image, bytes);
+  } catch (const GIFException&) {
+    const std::uint64_t budget = image.MemoryBudget, taken = image.MemoryCost() + chargesHeld.load();
+    const std::uint64_t left = budget > taken ? budget - taken : 0;
+    char message[256];
+    std::snprintf(message, sizeof message, texts::ScreenMemoryExceeded, image.GetWidth(), image.GetHeight(),
+                  static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20),
+                  static_cast<unsigned long long>(left >> 20));
+    GIFError(message);
+  }
 }
 
 TGIFMemoryCharge::TGIFMemoryCharge(TGIFMemoryCharge&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)) {}

@@ -238,6 +238,9 @@ public:
   // Raises "Image needs more memory than allowed" when the image's cost, the
   // charges held and `bytes` together would pass image.MemoryBudget.
   TGIFMemoryCharge(const TGIFImage& image, std::uint64_t bytes);
+  // The same for pictures of the image's whole logical screen (a compositor's screens and what is
+  // made from them): the refusal names the screen's size and the memory it takes.
+  static TGIFMemoryCharge ForScreen(const TGIFImage& image, std::uint64_t bytes);
   TGIFMemoryCharge(TGIFMemoryCharge&& other) noexcept;
   TGIFMemoryCharge& operator=(TGIFMemoryCharge&& other) noexcept;
   TGIFMemoryCharge(const TGIFMemoryCharge&) = delete;

@@ -140,16 +140,26 @@ void TGIFList::Move(int fromIndex, int toIndex) {
 void TGIFList::Delete(int index) {
   TGIFItem* item = GetItem(index);
   items_.erase(items_.begin() + index);
+  // The item takes itself out of its list as it goes; it is out already.
+  const TGIFItem* previous = std::exchange(deleting_, item);
   delete item;
+  deleting_ = previous;
 }
 
+// The items leave the list together and go in list order: one pass, however many there are.
 void TGIFList::Clear() {
-  while (!items_.empty()) Delete(0);
+  std::vector<TGIFItem*> going;
+  going.swap(items_);
+  for (TGIFItem* item : going) delete item;
+  // An item's destructor may have added to the list meanwhile; those go too.
+  if (!items_.empty()) Clear();
 }
 
 void TGIFList::Remove(TGIFItem* item) {
-  const int index = IndexOf(item);
-  if (index >= 0) items_.erase(items_.begin() + index);
+  if (item == deleting_ || items_.empty()) return;
+  // Items are most often taken out near the end, where the latest were added.
+  const auto it = std::find(items_.rbegin(), items_.rend(), item);
+  if (it != items_.rend()) items_.erase(std::next(it).base());
 }
 
 void TGIFList::Warning(int severity, const std::string& message) {

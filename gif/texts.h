@@ -57,6 +57,10 @@ inline constexpr const char* OutOfResources = "Out of system resources";
 // Our own, for limits the original format never needed to state.
 inline constexpr const char* FrameTooLarge = "Image dimensions exceed the allowed frame size";
 inline constexpr const char* MemoryBudgetExceeded = "Image needs more memory than allowed";
+// printf format: the screen's width and height, the megabytes its pictures take and those left.
+inline constexpr const char* ScreenMemoryExceeded =
+    "Image needs more memory than allowed: drawing its %d x %d logical screen takes %llu MB, more than the %llu MB "
+    "left";
 inline constexpr const char* CannotOpenFile = "Unable to open file";
 inline constexpr const char* CannotWriteFile = "Unable to write file";
 

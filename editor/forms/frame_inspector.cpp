@@ -24,11 +24,48 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableWidget>
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QTreeView>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace movinta::editor::forms {
+
+// The rows of the comment list: the places of the comments, the captions and numbers made as rows
+// are shown.
+class CommentRows : public QAbstractTableModel {
+public:
+  using QAbstractTableModel::QAbstractTableModel;
+  void Reset(std::vector<CommentPlace> places) {
+    beginResetModel();
+    places_ = std::move(places);
+    endResetModel();
+  }
+  const CommentPlace* At(int row) const {
+    return row >= 0 && row < rowCount() ? &places_[static_cast<std::size_t>(row)] : nullptr;
+  }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(places_.size());
+  }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const CommentPlace* place = At(index.row());
+    if (role != Qt::DisplayRole || !place) return {};
+    switch (index.column()) {
+      case 0: return QStringLiteral("Comment %1").arg(index.row() + 1);
+      case 1: return QString::number(place->Frame);
+      default: return QString::number(place->Extension);
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* const kHeaders[] = {"Comment", "Frame", "Index"};
+    return section >= 0 && section < 3 ? QString::fromLatin1(kHeaders[section]) : QVariant();
+  }
+
+private:
+  std::vector<CommentPlace> places_;
+};
 
 namespace {
 const QString kTitle = QStringLiteral("Frame Inspector");
@@ -136,7 +173,7 @@ TfrmFloat::~TfrmFloat() {
   lbDrop->removeEventFilter(this);
   grid->viewport()->removeEventFilter(this);
   grid->disconnect(this);
-  lvComments->disconnect(this);
+  lvComments->selectionModel()->disconnect(this);
 }
 
 TMDIChild* TfrmFloat::Document() const { return host_ ? host_->ActiveDocument() : nullptr; }
@@ -230,9 +267,13 @@ void TfrmFloat::Build() {
   pnlComments = new QWidget(this);
   auto* cl = new QVBoxLayout(pnlComments);
   cl->setContentsMargins(0, 0, 0, 0);
-  lvComments = new QTreeWidget(pnlComments);
-  lvComments->setHeaderLabels({QStringLiteral("Comment"), QStringLiteral("Frame"), QStringLiteral("Index")});
+  lvComments = new QTreeView(pnlComments);
+  comments_ = new CommentRows(lvComments);
+  lvComments->setModel(comments_);
   lvComments->setRootIsDecorated(false);
+  lvComments->setUniformRowHeights(true);
+  lvComments->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvComments->setEditTriggers(QAbstractItemView::NoEditTriggers);
   cl->addWidget(lvComments, 1);
   mmoComments = new QPlainTextEdit(pnlComments);
   mmoComments->installEventFilter(this);
@@ -248,9 +289,10 @@ void TfrmFloat::Build() {
   cb->addWidget(btnAddComments);
   cb->addWidget(btnRemoveComments);
   cl->addLayout(cb);
-  connect(lvComments, &QTreeWidget::currentItemChanged, this, Guarded([this](QTreeWidgetItem* item) {
-    if (!filling_) lvCommentsSelect(item ? lvComments->indexOfTopLevelItem(item) : -1);
-  }));
+  connect(lvComments->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          Guarded([this](const QModelIndex& current) {
+            if (!filling_) lvCommentsSelect(current.isValid() ? current.row() : -1);
+          }));
   connect(btnAddComments, &QPushButton::clicked, this, Guarded(this, &TfrmFloat::btnAddCommentsClick));
   connect(btnRemoveComments, &QPushButton::clicked, this, Guarded(this, &TfrmFloat::btnRemoveCommentsClick));
   pages->addWidget(pnlComments);
@@ -302,7 +344,7 @@ void TfrmFloat::ResetInspector() {
   tabImgInfo->setCurrentIndex(0);
   tabImgInfo->setEnabled(false);
   filling_ = true;
-  lvComments->clear();
+  comments_->Reset({});
   mmoComments->clear();
   cbFrames->clear();
   filling_ = false;
@@ -373,13 +415,7 @@ void TfrmFloat::ShowFrameProperties(TMDIChild* document, int index) {
 
 void TfrmFloat::FillComments() {
   filling_ = true;
-  lvComments->clear();
-  for (const CommentItem& c : ListComments(*SharedImage())) {
-    auto* item = new QTreeWidgetItem({c.Caption, QString::number(c.Frame), QString::number(c.Extension)});
-    item->setData(0, Qt::UserRole, c.Frame);
-    item->setData(1, Qt::UserRole, c.Extension);
-    lvComments->addTopLevelItem(item);
-  }
+  comments_->Reset(CommentPlaces(*SharedImage()));
   mmoComments->clear();
   commentText_.clear();
   btnRemoveComments->setEnabled(false);
@@ -600,45 +636,52 @@ void TfrmFloat::btnColorDeleteClick() {
   AfterPaletteEdit(edit);
 }
 
+const CommentPlace* TfrmFloat::CommentAt(int row) const { return comments_->At(row); }
+
 void TfrmFloat::lvCommentsSelect(int item) {
-  QTreeWidgetItem* it = item >= 0 ? lvComments->topLevelItem(item) : nullptr;
-  btnRemoveComments->setEnabled(it != nullptr);
-  if (!it) return;
-  lvComments->setCurrentItem(it);
-  const auto items = ListComments(*SharedImage());
-  commentText_ = item < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(item)].Text : QString();
+  const CommentPlace* place = CommentAt(item);
+  btnRemoveComments->setEnabled(place != nullptr);
+  if (!place) return;
+  if (lvComments->currentIndex().row() != item) {
+    filling_ = true;
+    lvComments->setCurrentIndex(comments_->index(item, 0));
+    filling_ = false;
+  }
+  commentText_ = CommentTextAt(*SharedImage(), *place);
   mmoComments->setPlainText(commentText_);
 }
 
 void TfrmFloat::mmoCommentsExit() {
   TMDIChild* document = Document();
-  QTreeWidgetItem* it = lvComments->currentItem();
-  if (!document || !it) return;
+  const CommentPlace* place = CommentAt(lvComments->currentIndex().row());
+  if (!document || !place) return;
   const QString text = mmoComments->toPlainText();
   if (text == commentText_) return;
-  if (ChangeComment(*document, *SharedImage(), it->data(0, Qt::UserRole).toInt(), it->data(1, Qt::UserRole).toInt(),
-                    text))
-    commentText_ = text;
+  if (ChangeComment(*document, *SharedImage(), place->Frame, place->Extension, text)) commentText_ = text;
 }
 
 void TfrmFloat::btnAddCommentsClick() {
   TMDIChild* document = Document();
   if (!document) return;
-  const QString caption = QStringLiteral("Comment %1").arg(lvComments->topLevelItemCount() + 1);
+  const QString caption = QStringLiteral("Comment %1").arg(comments_->rowCount() + 1);
   const int extension = AddComment(*document, *SharedImage(), caption);
   if (extension < 0) return;
   FillComments();
-  for (int i = 0; i < lvComments->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* it = lvComments->topLevelItem(i);
-    if (it->data(0, Qt::UserRole).toInt() == 0 && it->data(1, Qt::UserRole).toInt() == extension) lvCommentsSelect(i);
+  for (int i = comments_->rowCount() - 1; i >= 0; --i) {
+    const CommentPlace* place = CommentAt(i);
+    if (place->Frame == 0 && place->Extension == extension) {
+      lvCommentsSelect(i);
+      break;
+    }
   }
 }
 
 void TfrmFloat::btnRemoveCommentsClick() {
   TMDIChild* document = Document();
-  QTreeWidgetItem* it = lvComments->currentItem();
-  if (!document || !it) return;
-  RemoveComment(*document, *SharedImage(), it->data(0, Qt::UserRole).toInt(), it->data(1, Qt::UserRole).toInt());
+  const CommentPlace* place = CommentAt(lvComments->currentIndex().row());
+  if (!document || !place) return;
+  const CommentPlace going = *place;
+  RemoveComment(*document, *SharedImage(), going.Frame, going.Extension);
   FillComments();
 }
 

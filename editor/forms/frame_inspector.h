@@ -21,7 +21,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTableWidget;
-class QTreeWidget;
+class QTreeView;
 
 namespace movinta::editor {
 class TMDIChild;
@@ -31,6 +31,7 @@ namespace movinta::editor::forms {
 
 class TfrmPalette;
 class PaletteGrid;
+class CommentRows;
 
 // What the inspector needs of the main window.
 class IInspectorHost {
@@ -106,7 +107,9 @@ public:
   QMenu* popPalette = nullptr;
   QAction *mniPopEditColor = nullptr, *mniPopAddColor = nullptr, *mniPopDeleteColor = nullptr;
   QWidget* pnlComments = nullptr;
-  QTreeWidget* lvComments = nullptr;
+  // The comments, a row each; rows are made as they are shown, so a million cost no more to list
+  // than their places.
+  QTreeView* lvComments = nullptr;
   QPlainTextEdit* mmoComments = nullptr;
   QPushButton *btnAddComments = nullptr, *btnRemoveComments = nullptr;
   QWidget* pnlHints = nullptr;
@@ -123,6 +126,8 @@ private:
   void Build();
   void FillGrid(gif::TGIFSubImage& frame);
   void FillComments();
+  // The place of the comment in a row of lvComments; null for no such row.
+  const CommentPlace* CommentAt(int row) const;
   void UpdatePaletteButtons();
   void OpenDropDown(int row);
   void AfterPaletteEdit(const InspectorEdit& edit);
@@ -134,6 +139,7 @@ private:
   bool filling_ = false;
   bool selectedOnce_ = false;
   QString commentText_;  // the memo's text when its comment was selected
+  CommentRows* comments_ = nullptr;  // lvComments' rows
 };
 
 // The local palette as a grid of cells.

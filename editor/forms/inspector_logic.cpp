@@ -296,13 +296,28 @@ InspectorEdit DeleteLocalColor(TMDIChild& document, TGIFImage& image, int frameI
 
 std::vector<CommentItem> ListComments(TGIFImage& image) {
   std::vector<CommentItem> items;
+  for (const CommentPlace& place : CommentPlaces(image))
+    items.push_back({QStringLiteral("Comment %1").arg(items.size() + 1), place.Frame, place.Extension,
+                     CommentTextAt(image, place)});
+  return items;
+}
+
+std::vector<CommentPlace> CommentPlaces(TGIFImage& image) {
+  std::vector<CommentPlace> places;
   for (int f = 0; f < image.Images().GetCount(); ++f) {
     TGIFSubImage* frame = image.Images().GetFrame(f);
     for (int e = 0; e < frame->Extensions().GetCount(); ++e)
-      if (auto* c = dynamic_cast<TGIFCommentExtension*>(frame->Extensions().GetExtension(e)))
-        items.push_back({QStringLiteral("Comment %1").arg(items.size() + 1), f, e, CommentText(*c)});
+      if (dynamic_cast<TGIFCommentExtension*>(frame->Extensions().GetExtension(e))) places.push_back({f, e});
   }
-  return items;
+  return places;
+}
+
+QString CommentTextAt(TGIFImage& image, const CommentPlace& place) {
+  if (place.Frame < 0 || place.Frame >= image.Images().GetCount()) return {};
+  gif::TGIFExtensionList& list = image.Images().GetFrame(place.Frame)->Extensions();
+  if (place.Extension < 0 || place.Extension >= list.GetCount()) return {};
+  auto* comment = dynamic_cast<TGIFCommentExtension*>(list.GetExtension(place.Extension));
+  return comment ? CommentText(*comment) : QString();
 }
 
 }  // namespace movinta::editor::forms

@@ -100,5 +100,14 @@ struct CommentItem {
   QString Text;
 };
 std::vector<CommentItem> ListComments(gif::TGIFImage& image);
+// Where each comment block of the image is, in the order ListComments lists them: one pass over
+// the blocks, and nothing made per comment but its place.
+struct CommentPlace {
+  int Frame = 0;
+  int Extension = 0;
+};
+std::vector<CommentPlace> CommentPlaces(gif::TGIFImage& image);
+// The text of the comment block at a place; empty where there is none.
+QString CommentTextAt(gif::TGIFImage& image, const CommentPlace& place);
 
 }  // namespace movinta::editor::forms

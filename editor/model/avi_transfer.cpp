@@ -186,7 +186,9 @@ bool ExportAvi(const QString& fileName, gif::TGIFImage& image, std::uint32_t bac
   const int count = image.Images().GetCount();
   if (count == 0 || image.GetWidth() == 0 || image.GetHeight() == 0) Fail(avi_texts::kFailedBitmapInfo);
   const std::uint32_t scale = AviExportDelay(image);
-  gif::TGIFCompositor screen(image, backdrop);
+  // The stream's 8-bit pictures, its format and each frame mapped to it, are asked for with the screen.
+  const std::uint64_t mapped = 2 * std::uint64_t(gif::Bitmap::DIBRowBytes(image.GetWidth(), 8)) * std::uint64_t(image.GetHeight());
+  gif::TGIFCompositor screen(image, backdrop, gif::PixelFormat::pf24bit, 1, mapped);
 
   // One colour table for the whole stream, from every frame as shown.
   FrameColors colors;

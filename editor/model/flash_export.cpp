@@ -311,7 +311,7 @@ public:
 
 // How making the movie ended.
 struct MadeMovie {
-  enum { Written, PictureFailed, Refused, NotWritten } Outcome = NotWritten;
+  enum { Written, NoScreen, PictureFailed, Refused, NotWritten } Outcome = NotWritten;
   int Frame = -1;  // the frame that failed, or whose picture the library refused
   QString Error;   // why the picture could not be made
 };
@@ -410,7 +410,16 @@ TFlashExportOutcome ExportFlashMovie(gif::TGIFImage& image, const TFlashExportOp
       // on its other screens meanwhile.
       const int waiting =
           PictureEncoder::Waiting(std::size_t(image.GetWidth()) * std::size_t(image.GetHeight()) * 3);
-      gif::TGIFCompositor screen(image, options.Backdrop, gif::PixelFormat::pf24bit, waiting);
+      std::optional<gif::TGIFCompositor> screens;
+      try {
+        screens.emplace(image, options.Backdrop, gif::PixelFormat::pf24bit, waiting);
+      } catch (const std::exception& e) {
+        // A screen too large for the memory: no picture is made, and the refusal is told as it is.
+        made.Outcome = MadeMovie::NoScreen;
+        made.Error = QString::fromLocal8Bit(e.what());
+        return;
+      }
+      gif::TGIFCompositor& screen = *screens;
       PictureEncoder encoder(jpeg, waiting);
       // Puts the oldest picture given to the encoder into the movie and tells the frames up to the next one.
       auto addOldest = [&](int next) {
@@ -467,6 +476,9 @@ TFlashExportOutcome ExportFlashMovie(gif::TGIFImage& image, const TFlashExportOp
   }
 
   switch (made.Outcome) {
+    case MadeMovie::NoScreen:
+      ShowMessage(made.Error, MessageType::Error, kOk);
+      return outcome;
     case MadeMovie::PictureFailed:
       ShowMessage(Tr(texts::kFlashPictureFailed).arg(made.Frame).arg(made.Error), MessageType::Error, kOk);
       return outcome;

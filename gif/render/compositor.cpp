@@ -18,10 +18,21 @@ TRect OnScreen(const TGIFSubImage& frame, int width, int height) {
 
 }  // namespace
 
-TGIFCompositor::TGIFCompositor(TGIFImage& image, TColor backdrop, PixelFormat format, int screens)
+std::uint64_t TGIFCompositor::ScreenBytes(const TGIFImage& image, PixelFormat format) {
+  return std::uint64_t(Bitmap::DIBRowBytes(std::max(image.GetWidth(), 0), BitsPerPixel(format))) *
+         std::uint64_t(std::max(image.GetHeight(), 0));
+}
+
+TGIFCompositor::TGIFCompositor(TGIFImage& image, TColor backdrop, PixelFormat format, int screens,
+                               std::uint64_t alongside)
     : image_(image), backdrop_(backdrop) {
   if (format != PixelFormat::pf24bit && format != PixelFormat::pf32bit) GIFError(texts::UnsupportedPixelFormat);
-  screens_.resize(std::size_t(std::max(screens, 1)));
+  screens = std::max(screens, 1);
+  // Every screen may come into use; several keep two bounds per row besides.
+  std::uint64_t bytes = ScreenBytes(image, format) * std::uint64_t(screens) + alongside;
+  if (screens > 1) bytes += std::uint64_t(screens) * 2 * sizeof(int) * std::uint64_t(std::max(image.GetHeight(), 0));
+  charge_ = TGIFMemoryCharge::ForScreen(image, bytes);
+  screens_.resize(std::size_t(screens));
   // The first screen is drawn on first; the others are made as they come into use.
   screens_[0] = Bitmap(image.GetWidth(), image.GetHeight(), format);
   if (screens_.size() > 1) {

@@ -39,8 +39,16 @@ public:
   // backdrop pixels and 255 for drawn ones (a screen that is itself
   // transparent). Other formats raise GIFException.
   // screens (at least 1) is how many pictures stay valid at once, see Render.
+  // The screens, and `alongside` bytes the caller takes for its own pictures
+  // made from them while the compositor lives, are asked of the image's
+  // memory budget before anything is allocated and held against it until the
+  // compositor goes (TGIFMemoryCharge::ForScreen): a screen too large raises
+  // GIFException naming its size.
   explicit TGIFCompositor(TGIFImage& image, TColor backdrop = 0xFFFFFF, PixelFormat format = PixelFormat::pf24bit,
-                          int screens = 1);
+                          int screens = 1, std::uint64_t alongside = 0);
+
+  // Bytes one picture of the image's screen takes in this format.
+  static std::uint64_t ScreenBytes(const TGIFImage& image, PixelFormat format);
 
   // Frame k (0 .. frame count - 1) as shown: frames 0 .. k-1 drawn and
   // disposed of in order, then frame k drawn. An empty frame draws nothing,
@@ -77,6 +85,7 @@ private:
 
   TGIFImage& image_;
   TColor backdrop_;
+  TGIFMemoryCharge charge_;
   std::vector<Bitmap> screens_;
   std::vector<Stale> stale_;  // one per screen where there are several; the current one's is empty
   std::size_t current_ = 0;

@@ -86,8 +86,11 @@ public:
   const QString& Name() const { return name_; }
   bool Ended(int ms) { return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms); }
 
+  // Seconds a call may take before gdbus gives up on its answer.
+  void SetTimeout(int seconds) { timeout_ = seconds; }
   Reply Call(const QString& path, const QString& method, const QStringList& args = {}) {
-    QStringList a = {"call", "--session", "--timeout", "60", "--dest", name_, "--object-path", path, "--method", method};
+    QStringList a = {"call", "--session", "--timeout", QString::number(timeout_), "--dest", name_,
+                     "--object-path", path, "--method", method};
     return Gdbus(a + args);
   }
   Reply App(const QString& member, const QStringList& args = {}) {
@@ -121,6 +124,7 @@ private:
   QProcess process_;
   QString name_;
   bool ready_ = false;
+  int timeout_ = 60;
 };
 
 class BusTest : public ::testing::Test {
@@ -369,6 +373,33 @@ TEST_F(BusTest, APictureThatTheBusCannotCarryIsRefusedAndTheEditorKeepsItsDocume
     EXPECT_EQ(std::abs(field(22)), 8100);
   }
   EXPECT_EQ(editor.Get(kDocuments, "Documents", "Count").Out, QStringLiteral("(<2>,)"));
+}
+
+// A file of a million empty extension blocks (3 MB) opens, is asked about and closes in moments:
+// reading, writing, copying and freeing the blocks each take one pass over them.
+TEST_F(BusTest, AFileOfAMillionExtensionBlocksOpensAndClosesInMoments) {
+  const QString other = Gif(QStringLiteral("other.gif"), 2);
+  const QString many = Path(QStringLiteral("files/many.gif"));
+  {
+    QByteArray bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
+    bytes.reserve(3'000'100);
+    for (int i = 0; i < 1'000'000; ++i) bytes.append("\x21\xFE\x00", 3);
+    // One 1 x 1 frame of colour 0 and the trailer.
+    bytes.append("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 16);
+    QFile file(many);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  Editor editor(home_.path());
+  ASSERT_TRUE(editor.Ready());
+  ASSERT_EQ(editor.App("OpenFile", {other}).Out, QStringLiteral("(true,)"));
+  // Each call is answered well within this; a pass per block over the list took minutes.
+  editor.SetTimeout(15);
+  EXPECT_EQ(editor.App("OpenFile", {many}).Out, QStringLiteral("(true,)"));
+  EXPECT_EQ(editor.App("IsImageAnimation", {many}).Out, QStringLiteral("(false,)"));
+  EXPECT_EQ(editor.Active("Close", {"false"}).Out, QStringLiteral("(true,)"));
+  EXPECT_EQ(editor.Get(kActive, "ActiveDocument", "FileName").Out, QStringLiteral("(<'%1'>,)").arg(other));
+  EXPECT_EQ(editor.Get(kDocuments, "Documents", "Count").Out, QStringLiteral("(<1>,)"));
 }
 
 // A path no file can have, however long, is refused before the editor acts on it.

@@ -19,7 +19,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 namespace movinta::editor::forms {
 namespace {
@@ -272,17 +273,17 @@ TEST_F(DialogTest, InspectorPaletteAndCommentTabs) {
   EXPECT_EQ(doc_->History.LastCaption(), QStringLiteral("Delete Color Palette Entry"));
 
   inspector.btnAddCommentsClick();
-  ASSERT_EQ(inspector.lvComments->topLevelItemCount(), 1);
+  ASSERT_EQ(inspector.lvComments->model()->rowCount(), 1);
   EXPECT_EQ(inspector.mmoComments->toPlainText(), QStringLiteral("Comment 1"));
   inspector.mmoComments->setPlainText(QStringLiteral("About this"));
   inspector.mmoCommentsExit();
   EXPECT_EQ(doc_->History.LastCaption(), QStringLiteral("Change GIF Comment"));
   inspector.lvCommentsSelect(0);
   inspector.btnRemoveCommentsClick();
-  EXPECT_EQ(inspector.lvComments->topLevelItemCount(), 0);
+  EXPECT_EQ(inspector.lvComments->model()->rowCount(), 0);
   doc_->Undo();
   inspector.ShowFrameProperties(doc_, 0);
-  ASSERT_EQ(inspector.lvComments->topLevelItemCount(), 1);
+  ASSERT_EQ(inspector.lvComments->model()->rowCount(), 1);
   inspector.lvCommentsSelect(0);
   EXPECT_EQ(inspector.mmoComments->toPlainText(), QStringLiteral("About this"));
 
