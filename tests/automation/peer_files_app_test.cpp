@@ -2,6 +2,7 @@
 // the user's roads, saved by the user's Save and by a script's, and each saved file read back frame
 // by frame against what ImageMagick plays from the original.
 #include "automation/wiring/editor_automation.h"
+#include "editor/model/registry.h"
 #include "editor/model/working_image.h"
 #include "tests/editor_app/app_fixture.h"
 #include "tests/gif/compositor.h"
@@ -242,6 +243,40 @@ TEST_F(PeerFilesAppTest, ImageDataNoDecoderReadsIsToldOnceOnEveryRoad) {
   ASSERT_EQ(again.Documents().Count(), 1);
   EXPECT_EQ(messages_.Count(told), 1);
   EXPECT_EQ(messages_.Shown.size(), 1u);
+}
+
+// With warnings on, a frame whose transparent index lies past its table asks as it is first shown;
+// Abort ends the showing. The document does not stay behind (to be shown, and to ask, again
+// whenever another one closes): the open fails with the cause told once, and the document that
+// was in front comes back.
+using PeerFilesShowingTest = testing::AppTest;
+
+TEST_F(PeerFilesShowingTest, AShowingAbortedAsTheFileOpensLeavesNoDocumentBehind) {
+  using namespace giftest;
+  WriteSetting(QStringLiteral("Settings"), QStringLiteral("Warnings"), QString(), true, 1);
+  TfrmMain& main = OpenMain();
+  ASSERT_NE(main.OpenFile(Gif(QStringLiteral("first.gif"), 2)), nullptr);
+  const Bytes bytes = Cat({Header(4, 3, {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00}), GraphicControl(0x05, 10, 9),
+                           Image(0, 0, 4, 3, Bytes(12, 1)), GraphicControl(0x05, 10, 9), Image(0, 0, 4, 3, Bytes(12, 2)),
+                           Bytes{0x3B}});
+  const QString odd = Path(QStringLiteral("odd.gif"));
+  testing::WriteBytes(odd, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  messages_.Answers = {mrAbort};
+  // What escapes the open ends where the program's event loop catches it.
+  bool opened = true;
+  try {
+    opened = main.OpenGifDocument(odd);
+  } catch (const std::exception&) {
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(main.Documents().Count(), 1);
+  EXPECT_EQ(main.Documents().FindOpenDocument(odd), -1);
+  EXPECT_EQ(messages_.Count(QStringLiteral("This process has been aborted.")), 1);
+  const std::size_t told = messages_.Shown.size();
+  ASSERT_NE(main.OpenFile(Gif(QStringLiteral("second.gif"), 3)), nullptr);
+  ASSERT_TRUE(main.Documents().Close(main.Documents().Active()));
+  for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(messages_.Shown.size(), told) << messages_.Shown.back().Text.toStdString();
 }
 
 }  // namespace
