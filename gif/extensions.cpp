@@ -232,7 +232,10 @@ void TGIFGraphicControlExtension::SetTransparentColorIndex(int index) {
 
 TColor TGIFGraphicControlExtension::GetTransparentColor() {
   if (!SubImage()) GIFError(texts::EmptyColorTable);
-  return SubImage()->GetActiveColorMap().GetColor(transparentIndex_);
+  TGIFColorMap& map = SubImage()->GetActiveColorMap();
+  // A frame with no colour table anywhere is drawn with the default one, black throughout.
+  if (map.GetCount() == 0) return 0;
+  return map.GetColor(transparentIndex_);
 }
 
 void TGIFGraphicControlExtension::SetTransparentColor(TColor color) {
@@ -289,7 +292,15 @@ void TGIFGraphicControlExtension::LoadFromStream(ByteReader& stream) {
   delay_ = static_cast<std::uint16_t>(data[1] | data[2] << 8);
   transparentIndex_ = data[3];
   terminator_ = 0;
-  if (GetTransparent() && SubImage() && SubImage()->gce_ == this) SubImage()->transparent_ = true;
+  // With several control blocks before an image, the last one read speaks for the frame, as
+  // every viewer plays it.
+  if (TGIFSubImage* frame = SubImage()) {
+    if (frame->gce_ != this) {
+      frame->gce_ = this;
+      frame->FreeMask();
+    }
+    frame->transparent_ = GetTransparent();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,7 @@ void TGIFSubImage::Clear() {
   partial_ = false;
   remapPending_ = false;
   zeroSize_ = zeroSizeBare_ = false;
+  refusedCodeSize_ = -1;
   left_ = top_ = width_ = height_ = 0;
   transparent_ = false;
   gce_ = nullptr;

@@ -101,6 +101,9 @@ public:
   TGIFGraphicControlExtension* GraphicControlExtension() const { return gce_; }
   // Set while the graphic control extension says transparent.
   bool Transparent() const { return transparent_; }
+  // The minimum code size of the image data read last, when the decoder refused it (outside 1 to
+  // 11): the frame holds its fill, not the picture. -1 otherwise.
+  int RefusedCodeSize() const { return refusedCodeSize_; }
 
   // The colours the frame draws with: the 216-colour cube when the image
   // dithers, else the local table, else the image's palette.
@@ -202,6 +205,7 @@ private:
     std::uint64_t Offset = 0;             // of the image data in what the load reads
     std::size_t Total = 0;
     std::uint8_t Fill = 0;  // what pixels the data does not reach read as
+    std::uint8_t Beyond = kBeyondByte;  // what colour codes past 255 read as
     bool Partial = false;
     LZWDecodeResult Result;
     std::uint64_t DataHash = 0;  // of the data the decode consumed, for the cache
@@ -296,6 +300,7 @@ private:
   // Read from an image descriptor of no size (drawn as nothing); bare when no
   // colour table or image data followed it.
   bool zeroSize_ = false;
+  int refusedCodeSize_ = -1;
   bool zeroSizeBare_ = false;
   bool transparent_ = false;
   TGIFGraphicControlExtension* gce_ = nullptr;

@@ -57,6 +57,9 @@ bool TGIFSubImage::ReadBlocks(ByteReader& stream, PendingDecode& pending) {
   }
 
   pending.Fill = transparent_ && gce_ ? gce_->GetTransparentColorIndex() : 0;
+  // Colour codes past 255 read as an index past the frame's table, as any index past it does.
+  const int colours = GetActiveColorMap().GetCount();
+  pending.Beyond = static_cast<std::uint8_t>(colours > 0 && colours < 256 ? colours : kBeyondByte);
   pending.Total = static_cast<std::size_t>(width_) * height_;
   // Where the next block starts is known from the sub-blocks alone; the decode may come later.
   pending.Size = stream.ImageDataSize();
@@ -102,8 +105,9 @@ void TGIFSubImage::Decode(PendingDecode& pending) {
   remapPending_ = false;
   pixels_.clear();
   pixels_.resize(pending.Partial ? bound + 1 : pending.Total);
-  pending.Result = pending.Partial ? DecodeLZWStream(pending.Data, pixels_, pending.Total)
-                                   : DecodeLZW(pending.Data, pixels_, width_, height_, GetInterlaced(), pending.Fill);
+  pending.Result = pending.Partial ? DecodeLZWStream(pending.Data, pixels_, pending.Total, pending.Beyond)
+                                   : DecodeLZW(pending.Data, pixels_, width_, height_, GetInterlaced(), pending.Fill,
+                                               pending.Beyond);
   const LZWDecodeResult& result = pending.Result;
   if (pending.Partial) {
     pixels_.resize(result.decoded);
@@ -143,10 +147,11 @@ void TGIFSubImage::FinishDecode(PendingDecode& pending) {
       SeedData(pending, data, pending.DataHash, LargestIndex());
     }
   }
+  if (result.status == LZWStatus::BadCodeSize) refusedCodeSize_ = pending.Data[0];
   if (const char* text = LZWStatusText(result.status)) Warning(GIFSeverityWarning, text);
 
   const int count = GetActiveColorMap().GetCount();
-  if (count > 0 && LargestIndex() >= count) Warning(GIFSeverityWarning, texts::ColorNotInTable);
+  if ((count > 0 && LargestIndex() >= count) || result.beyondByte) Warning(GIFSeverityWarning, texts::ColorNotInTable);
 }
 
 void TGIFSubImage::SeedData(const PendingDecode& pending, std::span<const std::uint8_t> data, std::uint64_t dataHash,

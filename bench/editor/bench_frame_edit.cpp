@@ -75,19 +75,6 @@ struct Snapshot {
   QByteArray WorkingCopy;
 };
 
-// The bytes where the two differ only in 0x20, the sorted flag of a colour table (reading a file
-// back drops it, so a snapshot is written without it); -1 when they differ otherwise.
-int SortedFlagsOnly(const QByteArray& a, const QByteArray& b) {
-  if (a.size() != b.size()) return -1;
-  int flags = 0;
-  for (qsizetype i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) {
-      if ((a[i] ^ b[i]) != 0x20) return -1;
-      ++flags;
-    }
-  return flags;
-}
-
 Snapshot Take(TMDIChild& document, const TGIFImage& image) {
   Snapshot s;
   for (int i = 0; i < image.Images().GetCount(); ++i) {
@@ -117,7 +104,6 @@ Snapshot Take(TMDIChild& document, const TGIFImage& image) {
 struct UndoCheck {
   int Checked = 0;
   int Failed = 0;
-  int SortedFlagsDropped = 0;
   void Compare(const char* what, const Snapshot& before, const Snapshot& after) {
     ++Checked;
     QString wrong;
@@ -127,11 +113,7 @@ struct UndoCheck {
       for (std::size_t i = 0; i < before.Frames.size() && wrong.isEmpty(); ++i)
         if (after.Frames[i] != before.Frames[i]) wrong = QStringLiteral("frame %1 differs").arg(i);
     if (wrong.isEmpty() && before.WorkingCopy.isEmpty()) wrong = QStringLiteral("no working copy was written");
-    if (wrong.isEmpty() && after.WorkingCopy != before.WorkingCopy) {
-      const int flags = SortedFlagsOnly(before.WorkingCopy, after.WorkingCopy);
-      if (flags < 0) wrong = QStringLiteral("the working copy's bytes differ");
-      else SortedFlagsDropped += flags;
-    }
+    if (wrong.isEmpty() && after.WorkingCopy != before.WorkingCopy) wrong = QStringLiteral("the working copy's bytes differ");
     if (wrong.isEmpty()) return;
     ++Failed;
     std::fprintf(stderr, "UNDO CHECK FAILED at undo %d, of %s: %s\n", Checked, what, wrong.toUtf8().constData());
@@ -480,10 +462,6 @@ int main(int argc, char** argv) {
   std::printf("undo check: %d undos, each compared with the image before its edit (every frame's pixels, bounds and\n"
               "  the colours they index, and the working copy's bytes): %s\n",
               check.Checked, check.Failed == 0 ? "all equal" : "SOME DIFFER (see above)");
-  if (check.SortedFlagsDropped > 0)
-    std::printf("  (the working copy after undo lacked %d colour tables' sorted flag, which a snapshot read back drops;\n"
-                "  otherwise byte for byte)\n",
-                check.SortedFlagsDropped);
   std::printf("one-frame edits on %d frames of %d x %d each at most %.0f ms: %s\n", kBigFrames, kBigWidth, kBigHeight,
               kOneFrameTargetMs, bigMet ? "met" : "NOT met");
   return current && allCurrent && check.Failed == 0 && bigMet ? 0 : 1;

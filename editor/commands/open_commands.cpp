@@ -52,6 +52,10 @@ constexpr const char* kUnsupported =
     "Error loading %1! GIF Movinta does not support the file type or it is a corrupted file.";
 constexpr const char* kUnableToDecode = "Unable to decode %1. The file is could be corrupt.";
 constexpr const char* kCouldNotOpen = "Could not open %1. The file may have moved.";
+constexpr const char* kCodeSizeRefused =
+    "%1: the image data of frame %2 has an LZW minimum code size of %3, outside 1 to 11, and cannot be decoded. "
+    "The frame shows its background fill; saving the file writes that fill in place of the picture.";
+constexpr const char* kCannotShow = "Unable to show %1: %2";
 constexpr const char* kOpensThisFile = "Opens this file";
 constexpr const char* kWarningText =
     "A GIF process has resulted in %1. The source is traced to %2 with the following message: \"%3.\"";
@@ -188,6 +192,12 @@ bool TOpenCommands::OpenGifDocument(const QString& path) {
       ShowMessage(Tr(kUnsupported).arg(FileNameOnly(full)), MessageType::Warning, kOk);
     return false;
   }
+  // Image data no decoder reads loses the picture silently: said whatever the warnings setting.
+  for (int i = 0; i < image->Images().GetCount(); ++i)
+    if (const int size = image->Images().GetFrame(i)->RefusedCodeSize(); size >= 0) {
+      ShowMessage(Tr(kCodeSizeRefused).arg(FileNameOnly(full)).arg(i + 1).arg(size), MessageType::Warning, kOk);
+      break;
+    }
   if (!LoadImageIntoWindow(std::move(image), full, stamp ? &*stamp : nullptr)) return false;
   AddRecentFile(full);
   return true;
@@ -202,7 +212,20 @@ bool TOpenCommands::LoadImageIntoWindow(std::unique_ptr<TGIFImage> image, const 
     return false;
   }
   ReadMaxUndo();
-  TMDIChild* d = documents_.OpenDocument(path, std::move(image), stamp);
+  TMDIChild* d = nullptr;
+  const int before = documents_.Count();
+  try {
+    d = documents_.OpenDocument(path, std::move(image), stamp);
+  } catch (const std::exception& e) {
+    // A document that could not be shown does not stay behind to be shown again, and to fail again,
+    // whenever another one closes: the failure is told once.
+    if (documents_.Count() > before) {
+      const int index = documents_.FindOpenDocument(path);
+      if (index >= 0) documents_.FreeChildWindow(documents_.At(index));
+    }
+    ShowMessage(Tr(kCannotShow).arg(FileNameOnly(path), Tr(e.what())), MessageType::Warning, kOk);
+    return false;
+  }
   if (!d) return false;
 
   TGIFImage& shown = *SharedImage();

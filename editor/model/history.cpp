@@ -39,35 +39,23 @@ QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr
   bool ok = false;
   try {
     if (frame < 0) {
-      // Written as it stands: saving leaves the image as it was, so no copy of it is needed. A
-      // table's sorted flag does not survive being read back, so it is left out of the file: the
-      // snapshot then holds what the working copy holds once the animation is restored from it.
-      std::vector<gif::TGIFColorMap*> sorted;
-      for (int i = -1; i < image.Images().GetCount(); ++i)
-        if (gif::TGIFColorMap& map = TableOf(image, i); map.GetOptimized()) sorted.push_back(&map);
-      for (gif::TGIFColorMap* map : sorted) map->SetOptimized(false);
+      // Written as it stands: saving leaves the image as it was, so no copy of it is needed.
       // Written through the cache, so that the working copy after the edit encodes only what the
       // edit changed, and an undo knows which pixels each frame's data was written from.
       EncodedDataOf(image);
-      try {
-        // The whole animation: written aside while the window stays painted.
-        RunAsideOn(
-            image,
-            [&] {
-              if (copied) {
-                *copied = WritePrivateFileAside(image, name, &error);
-                ok = copied->valid();
-              } else {
-                ok = WriteGifFile(image, name, true, &error);
-              }
-              if (ok && names) *names = image.NameEncodedData();
-            },
-            Tr(gif::texts::Saving));
-      } catch (...) {
-        for (gif::TGIFColorMap* map : sorted) map->SetOptimized(true);
-        throw;
-      }
-      for (gif::TGIFColorMap* map : sorted) map->SetOptimized(true);
+      // The whole animation: written aside while the window stays painted.
+      RunAsideOn(
+          image,
+          [&] {
+            if (copied) {
+              *copied = WritePrivateFileAside(image, name, &error);
+              ok = copied->valid();
+            } else {
+              ok = WriteGifFile(image, name, true, &error);
+            }
+            if (ok && names) *names = image.NameEncodedData();
+          },
+          Tr(gif::texts::Saving));
     } else {
       TGIFImage scratch;
       scratch.OnProgress = image.OnProgress;
@@ -94,6 +82,20 @@ std::vector<int> TableLengths(TGIFImage& image) {
   std::vector<int> out{image.GetGlobalColorMap().GetCount()};
   for (int i = 0; i < image.Images().GetCount(); ++i) out.push_back(image.Images().GetFrame(i)->ColorMap().GetCount());
   return out;
+}
+
+// Which tables are sorted, the global table first: reading a file back leaves every table's sorted
+// flag clear, though the file holds it.
+std::vector<bool> SortedTables(TGIFImage& image) {
+  std::vector<bool> out;
+  for (int frame = -1; frame < image.Images().GetCount(); ++frame) out.push_back(TableOf(image, frame).GetOptimized());
+  return out;
+}
+
+void SetSortedTables(TGIFImage& image, const std::vector<bool>& sorted) {
+  if (sorted.size() != static_cast<std::size_t>(image.Images().GetCount()) + 1) return;
+  for (int frame = -1; frame < image.Images().GetCount(); ++frame)
+    TableOf(image, frame).SetOptimized(sorted[static_cast<std::size_t>(frame + 1)]);
 }
 
 // Cuts each table back to its recorded length; what was cut goes to uncut, whole.
@@ -147,6 +149,7 @@ TActiveAnimation::TActiveAnimation(TUndoOperation operation, int frameIndex) : T
     kept_.Hold(TempFileName);
     compression_ = SharedImage()->Compression;
     tableLengths_ = TableLengths(*SharedImage());
+    sortedTables_ = SortedTables(*SharedImage());
   }
 }
 
@@ -187,6 +190,7 @@ void TActiveAnimation::Restore() {
     throw ECommandError(Tr(texts::kErrorLoading).arg(TempFileName));
   }
   ReplaceFrames(image, std::move(scratch));
+  SetSortedTables(image, sortedTables_);
   CutTables(image, tableLengths_, uncut_);
 }
 

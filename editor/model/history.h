@@ -82,6 +82,7 @@ public:
 private:
   bool emptyImage_ = false;
   std::vector<int> tableLengths_;  // global table first, then each frame's
+  std::vector<bool> sortedTables_;  // the same tables' sorted flags
   gif::TGIFCompression compression_ = gif::gcLZW;
   // The tables as the snapshot gave them, before Restore cut them: -1 for the global table.
   std::vector<std::pair<int, std::unique_ptr<TCmdColorMap>>> uncut_;

@@ -1138,6 +1138,27 @@ namespace {
 bool CarriesNothing(const TGIFGraphicControlExtension& gce) {
   return gce.GetDelay() == 0 && !gce.GetTransparent() && gce.GetDisposal() == 0 && !gce.GetUserInput();
 }
+
+// The entries of the default table that frames without a table of their own index (at least 2), or
+// 0 when every frame has its own.
+int DefaultTableLength(const TGIFImage& image) {
+  int largest = -1;
+  bool any = false;
+  for (int f = 0; f < image.Images().GetCount(); ++f) {
+    const TGIFSubImage& frame = *image.Images().GetFrame(f);
+    if (frame.IsEmpty() || frame.ColorMap().GetCount() > 0) continue;
+    any = true;
+    const std::array<std::uint64_t, 256>& counts = frame.IndexCounts();
+    for (int i = 255; i > largest; --i)
+      if (counts[static_cast<std::size_t>(i)] > 0) {
+        largest = i;
+        break;
+      }
+    if (const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension(); gce && gce->GetTransparent())
+      largest = std::max<int>(largest, gce->GetTransparentColorIndex());
+  }
+  return any ? std::max(2, largest + 1) : 0;
+}
 }  // namespace
 
 bool PrepareForSave(TGIFImage& image, bool adjustBackground, bool apply) {
@@ -1153,7 +1174,15 @@ bool PrepareForSave(TGIFImage& image, bool adjustBackground, bool apply) {
   };
   if (image.GetGlobalColorMap().GetCount() == 0) {
     if (change()) return true;
-    FillWebSafe(image.GetGlobalColorMap());
+    // Frames without a table of their own are shown with the default table, black throughout: the
+    // file gets that table, so that it looks as it was shown. Otherwise the web-safe colours.
+    const int shownBlack = DefaultTableLength(image);
+    if (shownBlack > 0) {
+      const std::vector<gif::TGIFColor> black(256, gif::TGIFColor{0, 0, 0});
+      image.GetGlobalColorMap().ImportRGB(black.data(), shownBlack);
+    } else {
+      FillWebSafe(image.GetGlobalColorMap());
+    }
   }
 
   TGIFSubImage* first = image.Images().GetFrame(0);

@@ -258,7 +258,8 @@ inline void CopyChunk(std::uint8_t* dst, const std::uint8_t* src) {
 // and end codes and bad codes take the exact path. The pixels past the last
 // one decoded are left undefined, up to kChunk of them; callers fill them.
 template <class Output>
-LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int minCodeSize) {
+LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int minCodeSize,
+                    std::uint8_t beyondByte) {
   // Worked on as copies of the caller's: pixel stores may write anywhere as far as the compiler
   // knows, and would make it keep the reader's bits and the output's place in memory.
   SubBlockBytes in = input;
@@ -271,8 +272,11 @@ LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int
   };
   // One slot past the last code: the entry a full table no longer defines is stored there.
   StringRef table[kMaxCodes + 1];
-  for (unsigned c = 0; c < clear; ++c) table[c] = MakeRef(offsetOf(kColourStrings.data() + c), 1);
+  for (unsigned c = 0; c < std::min(clear, 256u); ++c) table[c] = MakeRef(offsetOf(kColourStrings.data() + c), 1);
+  // With codes wider than a byte's colours, the colour codes past 255 take the exact path.
+  for (unsigned c = 256; c < clear; ++c) table[c] = kExact | 1;
   table[clear] = table[end] = kExact;
+  bool beyond = false;
 
   int codeSize = minCodeSize + 1;
   unsigned codeMask = (1u << codeSize) - 1;
@@ -368,7 +372,8 @@ LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int
     const std::size_t room = total - n;
     if (code < clear) {
       len = 1;
-      out.Put(n, static_cast<std::uint8_t>(code));
+      if (code > 255) beyond = true;
+      out.Put(n, code > 255 ? beyondByte : static_cast<std::uint8_t>(code));
     } else {
       const StringRef s = table[code];
       len = RefLength(s);
@@ -404,7 +409,7 @@ LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int
     }
   }
   input = in;
-  return {0, status, n};
+  return {0, status, n, beyond};
 }
 
 }  // namespace
@@ -423,7 +428,7 @@ LZWDecodeResult DecodeWith(std::span<const std::uint8_t> data, Decode decode) {
   }
   const int minCodeSize = data[0];
   SubBlockBytes in(data.data(), data.size(), 1);
-  if (minCodeSize < 1 || minCodeSize > 8) {
+  if (minCodeSize < 1 || minCodeSize > kMaxCodeBits - 1) {
     result.consumed = in.SkipToEnd();
     result.status = LZWStatus::BadCodeSize;
     return result;
@@ -446,22 +451,22 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
     return DecodeLZW(data, pixels, width, height, interlaced, pixels[0]);
   return DecodeWith(data, [&](SubBlockBytes& in, int minCodeSize) {
     FlatOutput out(pixels.data(), 0);
-    return Run(in, out, 0, minCodeSize);
+    return Run(in, out, 0, minCodeSize, kBeyondByte);
   });
 }
 
 LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
-                          int width, int height, bool interlaced, std::uint8_t fill) {
+                          int width, int height, bool interlaced, std::uint8_t fill, std::uint8_t beyond) {
   if (width <= 0 || height <= 0 || static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > pixels.size())
     return DecodeLZW(data, pixels, width, height, interlaced);
   const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
   const LZWDecodeResult result = DecodeWith(data, [&](SubBlockBytes& in, int minCodeSize) {
     if (interlaced) {
       InterlacedOutput out(pixels.data(), w, h);
-      return Run(in, out, w * h, minCodeSize);
+      return Run(in, out, w * h, minCodeSize, beyond);
     }
     FlatOutput out(pixels.data(), w * h);
-    return Run(in, out, w * h, minCodeSize);
+    return Run(in, out, w * h, minCodeSize, beyond);
   });
   const std::size_t at = std::min(result.decoded, w * h);
   if (!interlaced) {
@@ -477,11 +482,11 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
 }
 
 LZWDecodeResult DecodeLZWStream(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
-                                std::size_t total) {
+                                std::size_t total, std::uint8_t beyond) {
   return DecodeWith(data, [&](SubBlockBytes& in, int minCodeSize) {
     const std::size_t room = std::min(total, pixels.size());
     FlatOutput out(pixels.data(), room);
-    LZWDecodeResult result = Run(in, out, room, minCodeSize);
+    LZWDecodeResult result = Run(in, out, room, minCodeSize, beyond);
     // Filling a buffer shorter than the frame means it was sized too small:
     // the pixels beyond it are lost, as with data that ends early.
     if (room < total && result.decoded == room && LZWStatusText(result.status) == nullptr)

@@ -23,7 +23,7 @@ enum class LZWStatus : std::uint8_t {
   Ok,              // every pixel decoded; the data ended with its terminator
   ExcessData,      // every pixel decoded; codes past the last pixel were skipped to the terminator
   ShortData,       // an end code came before the last pixel; the rest keeps the fill value
-  BadCodeSize,     // the minimum code size is outside 1..8; no pixel decoded, data skipped
+  BadCodeSize,     // the minimum code size is outside 1..11; no pixel decoded, data skipped
   BadCode,         // a code above the next free code, or a first code after a clear that is not
                    // a colour; decoding stopped there and the data was skipped to the terminator
   BufferUnderrun,  // the sub-blocks ended (0 terminator) before the end code and the last pixel
@@ -43,7 +43,14 @@ struct LZWDecodeResult {
   // Pixels written, counted in the order of the code stream (interlaced order
   // for interlaced frames).
   std::size_t decoded = 0;
+  // A colour code past 255 came (minimum code sizes above 8 allow them): its pixels hold the
+  // caller's byte for an index past the table.
+  bool beyondByte = false;
 };
+
+// The byte a colour code past 255 is written as when the caller names none: past every table
+// shorter than 256 entries.
+inline constexpr std::uint8_t kBeyondByte = 0xFF;
 
 // Decodes `data`, which starts at the minimum code size byte and may go on past
 // the terminator, into `pixels`, a width x height buffer of rows top to bottom
@@ -54,9 +61,11 @@ struct LZWDecodeResult {
 LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
                           int width, int height, bool interlaced);
 // The same for a buffer that may hold anything: the pixels the data does not reach are set to
-// `fill` afterwards, so a frame's bytes are written once.
+// `fill` afterwards, so a frame's bytes are written once. A colour code past 255 (minimum code
+// sizes 9 to 11 have them) is written as `beyond`, which the caller picks past its table.
 LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
-                          int width, int height, bool interlaced, std::uint8_t fill);
+                          int width, int height, bool interlaced, std::uint8_t fill,
+                          std::uint8_t beyond = kBeyondByte);
 
 // Decodes `data` like DecodeLZW, but into `pixels` in code-stream order (for
 // an interlaced frame: its rows in the order of the four passes) for a frame
@@ -65,7 +74,7 @@ LZWDecodeResult DecodeLZW(std::span<const std::uint8_t> data, std::span<std::uin
 // ends early costs memory in proportion to its data, not to its declared size.
 // The bytes of `pixels` past the `decoded` first are left undefined.
 LZWDecodeResult DecodeLZWStream(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
-                                std::size_t total);
+                                std::size_t total, std::uint8_t beyond = kBeyondByte);
 
 // The most pixels the image data at the start of `data` can decode to,
 // whatever its codes say: every code's string is at most one pixel longer

@@ -326,5 +326,40 @@ TEST_F(HistoryTest, WholeAnimationUndoGivesEveryTableItsOwnLength) {
   for (std::size_t t = 0; t < after.size(); ++t) EXPECT_EQ(static_cast<int>(after[t].size()), lengths[t]) << t;
 }
 
+// Sorted tables are flagged so in the file; a whole-animation undo brings the flags back with the
+// rest, so that the animation writes the same bytes as before the edit, and so does the snapshot
+// (which becomes the working copy after the undo).
+TEST_F(HistoryTest, WholeAnimationUndoKeepsTheTablesSortedFlags) {
+  gif::TGIFImage& image = *SharedImage();
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 4; ++k) Frame(i).ColorMap().Add(static_cast<gif::TColor>(0x203040 * (k + 1) + i));
+  image.GetGlobalColorMap().SetOptimized(true);
+  Frame(0).ColorMap().SetOptimized(true);  // frame 1's stays unsorted
+  const QString before = tmp_.Path + QStringLiteral("/before.gif");
+  QString error;
+  ASSERT_TRUE(WriteGifFile(image, before, true, &error)) << error.toStdString();
+  const QByteArray bytes = testing::FileBytes(before);
+  ASSERT_TRUE(static_cast<std::uint8_t>(bytes[10]) & 0x08) << "the global table is written sorted";
+
+  THistoryList history;
+  history.AddByKind(TUndoKind::Animation, TUndoOperation::Replaced, -1, -1, 0, QStringLiteral("Delete Color"));
+  auto* whole = dynamic_cast<TActiveAnimation*>(history.Last());
+  ASSERT_NE(whole, nullptr);
+  WaitForCopiesAside();
+  EXPECT_EQ(testing::FileBytes(whole->TempFileName), bytes) << "the snapshot holds the flags";
+  image.GetGlobalColorMap().Add(0x777777);
+  Frame(0).ColorMap().Add(0x010101);
+  Frame(1).ColorMap().SetOptimized(true);
+  history.UndoLast();
+
+  gif::TGIFImage& undone = *SharedImage();
+  EXPECT_TRUE(undone.GetGlobalColorMap().GetOptimized());
+  EXPECT_TRUE(undone.Images().GetFrame(0)->ColorMap().GetOptimized());
+  EXPECT_FALSE(undone.Images().GetFrame(1)->ColorMap().GetOptimized());
+  const QString after = tmp_.Path + QStringLiteral("/after.gif");
+  ASSERT_TRUE(WriteGifFile(undone, after, true, &error)) << error.toStdString();
+  EXPECT_EQ(testing::FileBytes(after), bytes);
+}
+
 }  // namespace
 }  // namespace movinta::editor

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace movinta::editor {
 namespace {
 
@@ -124,7 +126,22 @@ TEST(PrepareForSave, KeepsFrameZerosOwnLoopBlockAndFillsAnEmptyGlobalTable) {
   PrepareForSave(*image, true);
   EXPECT_EQ(LoopBlocks(*image), 1);
   EXPECT_EQ(GetLoopCount(*image), 3);
-  EXPECT_EQ(image->GetGlobalColorMap().GetCount(), 216);
+  // The frames have no table of their own: they were shown black, and the table they get keeps
+  // them so, covering every index they hold.
+  gif::TGIFColorMap& global = image->GetGlobalColorMap();
+  ASSERT_GE(global.GetCount(), 2);
+  for (int i = 0; i < global.GetCount(); ++i) EXPECT_EQ(global.GetColor(i), 0u) << i;
+  for (int f = 0; f < image->Images().GetCount(); ++f) {
+    const gif::TGIFSubImage& frame = *image->Images().GetFrame(f);
+    EXPECT_LT(*std::max_element(frame.Data(), frame.Data() + frame.DataSize()), global.GetCount()) << f;
+  }
+
+  // Frames with tables of their own take the web-safe colours as the animation's table.
+  auto own = MakeAnimation(2);
+  for (int f = 0; f < 2; ++f) own->Images().GetFrame(f)->ColorMap().Assign(own->GetGlobalColorMap());
+  own->GetGlobalColorMap().Clear();
+  PrepareForSave(*own, true);
+  EXPECT_EQ(own->GetGlobalColorMap().GetCount(), 216);
 }
 
 TEST(SaveToFile, AFailedSaveLeavesTheUsersFileAsItWas) {

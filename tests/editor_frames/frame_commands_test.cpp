@@ -401,7 +401,6 @@ TEST_F(FrameCommandsTest, UndoingADeletingPaletteEditLeavesWhatReadingTheWorking
   };
   const Case cases[] = {
       {"tables of odd lengths, through the palette editor", sortTwo, true, true},
-      // Reading a file back does not keep a table's sorted flag.
       {"tables of odd lengths, two of them sorted", sortTwo, false, true},
       // A loop block on a later frame is left out of the working copy, so the snapshot, written
       // as the image stands, is not what the working copy holds.
@@ -435,8 +434,15 @@ TEST_F(FrameCommandsTest, UndoingADeletingPaletteEditLeavesWhatReadingTheWorking
     d->SetModified(true);
     const std::vector<gif::Bitmap> shown = Composited(Image());
     const auto tables = testing::Tables(Image());
+    const auto sortedFlags = [](gif::TGIFImage& image) {
+      std::vector<bool> out{image.GetGlobalColorMap().GetOptimized()};
+      for (int i = 0; i < image.Images().GetCount(); ++i) out.push_back(image.Images().GetFrame(i)->ColorMap().GetOptimized());
+      return out;
+    };
+    std::vector<bool> sorted;
     // Two edits, so that the undo of the second leaves one entry.
     for (int colour : {0x102030, 0x405060}) {
+      sorted = sortedFlags(Image());
       dialogs_.GlobalEntry = std::make_pair(1, gif::TColor(colour));
       if (c.PaletteEditor)
         ASSERT_TRUE(commands_->ChangeGlobalPalette());
@@ -466,6 +472,12 @@ TEST_F(FrameCommandsTest, UndoingADeletingPaletteEditLeavesWhatReadingTheWorking
     EXPECT_EQ(testing::FileBytes(d->WorkingCopy), Bytes(prepared));
     std::unique_ptr<gif::TGIFImage> readBack = ReadGifAside(d->WorkingCopy).Image;
     ASSERT_NE(readBack, nullptr);
+    // Reading a file back leaves every table's sorted flag clear; the undo gives the tables back
+    // the flags they had before the edit undone, which the working copy holds.
+    EXPECT_EQ(sortedFlags(Image()), sorted);
+    readBack->GetGlobalColorMap().SetOptimized(sorted[0]);
+    for (int i = 0; i < readBack->Images().GetCount() && i + 1 < static_cast<int>(sorted.size()); ++i)
+      readBack->Images().GetFrame(i)->ColorMap().SetOptimized(sorted[static_cast<std::size_t>(i) + 1]);
     EXPECT_EQ(Bytes(Image()), Bytes(*readBack));
     EXPECT_EQ(testing::Tables(Image()), testing::Tables(*readBack));
     if (c.SnapshotIsTheWorkingCopy) {

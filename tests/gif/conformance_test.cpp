@@ -165,12 +165,6 @@ std::vector<std::string> Cases() {
   return names;
 }
 
-// Cases where the library keeps a rule of its own on purpose: image data with
-// a minimum code size above 8 is refused with a warning.
-const std::map<std::string, const char*> kOwnRules = {
-    {"max-codes", "its minimum code size is 11; sizes above 8 end decoding with a warning"},
-};
-
 class GIFConformance : public testing::TestWithParam<std::string> {};
 
 TEST_P(GIFConformance, MatchesTheSuite) {
@@ -209,10 +203,6 @@ TEST_P(GIFConformance, MatchesTheSuite) {
       EXPECT_FALSE(error.empty());
     }
     return;
-  }
-  if (const auto own = kOwnRules.find(name); own != kOwnRules.end()) {
-    EXPECT_TRUE(!error.empty() || !warnings.empty());
-    GTEST_SKIP() << own->second;
   }
   ASSERT_EQ(error, "");
   EXPECT_EQ(image.GetWidth(), std::stoi(config.at("width")));

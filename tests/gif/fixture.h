@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gif/gifimage.h"
+#include "tests/gif_lzw/lzw_fixtures.h"
 
 namespace giftest {
 
@@ -105,6 +106,21 @@ inline Bytes Image(int left, int top, int width, int height, const Bytes& pixels
   }
   const Bytes data = LiteralLZW(interlaced ? InterlacedOrder(pixels, width, height) : pixels,
                                 codeSize ? codeSize : std::max(2, bits));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// An image descriptor without a local table and its pixels as LZW codes of any minimum code size
+// 1 to 11, strings of the table wherever they match, as encoders write them.
+inline Bytes CodedImage(int width, int height, const Bytes& pixels, int codeSize) {
+  Bytes out{0x2C};
+  Word(out, 0);
+  Word(out, 0);
+  Word(out, width);
+  Word(out, height);
+  out.push_back(0);
+  const Bytes data = lzw_fixtures::InSubBlocks(
+      codeSize, lzw_fixtures::PackCodes(codeSize, lzw_fixtures::CompressCodes(codeSize, pixels)));
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }

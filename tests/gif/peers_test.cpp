@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "gif/gifimage.h"
 #include "tests/gif/compositor.h"
@@ -170,6 +171,109 @@ TEST_P(GIFPeers, GifdiffFindsASavedCopyIdentical) {
   int status = 0;
   const Bytes report = RunCommand("/usr/bin/gifdiff '" + a.path.string() + "' '" + b.path.string() + "'", status);
   EXPECT_EQ(status, 0) << std::string(report.begin(), report.end());
+}
+
+// Each frame of the file as RGBA, one after another, with its delay, as python3-pil plays it.
+Bytes PilFrames(const std::string& path, std::vector<int>& delays, int& status) {
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nout = sys.stdout.buffer\n"
+      "for i in range(im.n_frames):\n    im.seek(i)\n    sys.stderr.write('%d\\n' % im.info.get('duration', 0))\n"
+      "    out.write(im.convert('RGBA').tobytes())\n";
+  const std::string delaysFile = path + ".delays";
+  Bytes out = RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>'" + delaysFile + "'", status);
+  std::ifstream in(delaysFile);
+  for (int d; in >> d;) delays.push_back(d / 10);
+  return out;
+}
+
+std::vector<int> ImageMagickDelays(const std::string& path) {
+  int status = 0;
+  const Bytes text = RunCommand("/usr/bin/convert-im6.q16 '" + path + "' -format '%T\\n' info: 2>/dev/null", status);
+  std::vector<int> delays;
+  std::istringstream in(std::string(text.begin(), text.end()));
+  for (int d; in >> d;) delays.push_back(d);
+  return delays;
+}
+
+// Files other encoders write and every viewer plays: image data of minimum code sizes 9 to 11 (a
+// full table of 256 colours, most of them never used), a file with no colour table anywhere, and
+// two graphic control blocks before one image. Each shown as ImageMagick and python3-pil show it,
+// and with the delays they play.
+TEST(GIFPeerFiles, OtherEncodersFilesShowAsImageMagickAndPilShowThem) {
+  const int w = 40, h = 24;
+  Bytes photo(w * h), other(w * h);
+  for (int i = 0; i < w * h; ++i) {
+    photo[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i % w) / 3 + (i / w) * 2 + (i * 7 % 5));
+    other[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - photo[static_cast<std::size_t>(i)]);
+  }
+  std::vector<std::uint32_t> ramp(256);
+  for (std::uint32_t i = 0; i < 256; ++i) ramp[i] = i << 16 | (255 - i) << 8 | (i * 3 & 0xFF);
+  const Bytes small = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<int> delays;
+    bool pilColours;  // python3-pil shows a file without colours as grey levels, others black
+  } cases[] = {
+      {"code sizes 11 and 9",
+       Cat({Header(w, h, ramp), GraphicControl(0x04, 10, 0), CodedImage(w, h, photo, 11), GraphicControl(0x04, 10, 0),
+            CodedImage(w, h, other, 9), Bytes{0x3B}}),
+       {10, 10}, true},
+      {"code size 10", Cat({Header(w, h, ramp), CodedImage(w, h, photo, 10), Bytes{0x3B}}), {0}, true},
+      {"no colour table", Cat({Header(4, 3, {}), GraphicControl(0x04, 7, 0), Image(0, 0, 4, 3, small, {}, false, 3),
+                                GraphicControl(0x04, 7, 0), Image(0, 0, 4, 3, Bytes(small.rbegin(), small.rend()), {}, false, 3),
+                                Bytes{0x3B}}),
+       {7, 7}, false},
+      {"two control blocks",
+       Cat({Header(4, 3, {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00}), GraphicControl(0x04, 20, 0),
+            GraphicControl(0x04, 30, 0), Image(0, 0, 4, 3, small), GraphicControl(0x04, 40, 0),
+            Image(0, 0, 4, 3, Bytes(small.rbegin(), small.rend())), Bytes{0x3B}}),
+       {30, 40}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGIFImage image;
+    Warnings warnings;
+    warnings.Attach(image);
+    image.LoadFromMemory(c.file);
+    EXPECT_TRUE(warnings.texts.empty()) << warnings.texts.front();
+    ASSERT_EQ(image.Images().GetCount(), static_cast<int>(c.delays.size()));
+    if (std::string(c.name).starts_with("code size")) {
+      EXPECT_TRUE(Bytes(image.Images().GetFrame(0)->Data(), image.Images().GetFrame(0)->Data() + w * h) == photo);
+    }
+    Bytes expected;
+    std::vector<int> delays;
+    for (const Frame& f : Composite(image, true)) {
+      expected.insert(expected.end(), f.rgba.begin(), f.rgba.end());
+      delays.push_back(f.delay);
+    }
+    EXPECT_EQ(delays, c.delays);
+    // Selecting such a frame asks for its transparent colour: a frame without a table has black.
+    for (int i = 0; i < image.Images().GetCount(); ++i) {
+      if (auto* gce = image.Images().GetFrame(i)->GraphicControlExtension()) {
+        EXPECT_NO_THROW(gce->GetTransparentColor());
+      }
+    }
+
+    TempFile file("peer.gif");
+    file.Write(c.file);
+    const std::string path = file.path.string();
+    int status = 0;
+    if (fs::exists("/usr/bin/convert-im6.q16")) {
+      const Bytes im = RunCommand("/usr/bin/convert-im6.q16 '" + path + "' -coalesce -depth 8 rgba:- 2>/dev/null", status);
+      EXPECT_TRUE(im == expected) << "ImageMagick differs (" << im.size() << " bytes)";
+      EXPECT_EQ(ImageMagickDelays(path), c.delays) << "ImageMagick plays other delays";
+    }
+    if (fs::exists("/usr/bin/python3") && c.pilColours) {
+      std::vector<int> pilDelays;
+      const Bytes pil = PilFrames(path, pilDelays, status);
+      EXPECT_EQ(status, 0) << "python3-pil cannot read it";
+      EXPECT_TRUE(pil == expected) << "python3-pil differs (" << pil.size() << " bytes)";
+      if (c.delays != std::vector<int>{0}) {
+        EXPECT_EQ(pilDelays, c.delays) << "python3-pil plays other delays";
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, GIFPeers, testing::Values(gcLZW, gcRLE),

@@ -98,7 +98,7 @@ TEST(GifLzwDecoder, MinimumCodeSizeOneUsesTwoBitCodesFirst) {
 }
 
 TEST(GifLzwDecoder, BadMinimumCodeSizeSkipsTheDataUnread) {
-  for (int size : {0, 9, 11, 12, 255}) {
+  for (int size : {0, 12, 13, 255}) {
     SCOPED_TRACE(size);
     std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(size), 3, 1, 2, 3, 1, 9, 0, 0x3B};
     Decoded d = Decode(data, 2, 2);
@@ -106,6 +106,58 @@ TEST(GifLzwDecoder, BadMinimumCodeSizeSkipsTheDataUnread) {
     EXPECT_EQ(d.result.consumed, data.size() - 1);
     EXPECT_EQ(d.pixels, std::vector<std::uint8_t>(4, kFill));
   }
+}
+
+TEST(GifLzwDecoder, MinimumCodeSizesNineToElevenDecodeWithinTheTwelveBitTable) {
+  // Wider colour codes leave fewer string codes before the table fills: a
+  // picture of repeats long enough to fill it, and clear it, at every size.
+  for (int size : {9, 10, 11}) {
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << (interlaced ? " interlaced" : ""));
+      const int w = 97, h = 61;
+      const std::vector<std::uint8_t> pixels = lzw_fixtures::Picture(Content::Runs, w, h, 8, 7);
+      std::vector<std::uint8_t> order = pixels;
+      if (interlaced)
+        for (int r = 0; r < h; ++r)
+          std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(gif::InterlacedRow(static_cast<std::size_t>(r), h)) * w, w,
+                      order.begin() + static_cast<std::ptrdiff_t>(r) * w);
+      std::vector<std::uint8_t> noise = lzw_fixtures::Picture(Content::Noise, w, h, 8, 3);
+      for (const auto* picture : {&order, &noise}) {
+        const std::vector<unsigned> codes = lzw_fixtures::CompressCodes(size, *picture);
+        auto data = InSubBlocks(size, PackCodes(size, codes));
+        data.push_back(0x3B);
+        std::vector<std::uint8_t> want = *picture;
+        if (interlaced && picture == &order) want = pixels;
+        if (interlaced && picture == &noise)
+          for (int r = 0; r < h; ++r)
+            std::copy_n(noise.begin() + static_cast<std::ptrdiff_t>(r) * w, w,
+                        want.begin() + static_cast<std::ptrdiff_t>(gif::InterlacedRow(static_cast<std::size_t>(r), h)) * w);
+        Decoded d = Decode(data, w, h, interlaced);
+        EXPECT_EQ(d.result.status, LZWStatus::Ok);
+        EXPECT_EQ(d.result.consumed, data.size() - 1);
+        EXPECT_FALSE(d.result.beyondByte);
+        EXPECT_TRUE(d.pixels == want);
+      }
+    }
+  }
+}
+
+TEST(GifLzwDecoder, ColourCodesPastTheByteReadAsTheCallersIndexPastTheTable) {
+  // Minimum code size 10: clear 1024, end 1025; codes 256..1023 are colours no
+  // byte holds. Each reads as the caller's index, and so do the strings made of it.
+  const unsigned clear = 1024, end = 1025;
+  auto data = InSubBlocks(10, PackCodes(10, {clear, 7, 300, 1027, 1023, 1028, end}));
+  std::vector<std::uint8_t> pixels(8, kFill);
+  const gif::LZWDecodeResult r = gif::DecodeLZW(data, pixels, 8, 1, false, kFill, 16);
+  EXPECT_EQ(r.status, LZWStatus::Ok);
+  EXPECT_TRUE(r.beyondByte);
+  EXPECT_EQ(pixels, (std::vector<std::uint8_t>{7, 16, 16, 16, 16, 16, 16, 16}));
+  // Codes below 256 in the same stream are plain colours.
+  auto plain = InSubBlocks(10, PackCodes(10, {clear, 7, 255, 1026, end}));
+  std::vector<std::uint8_t> four(4, kFill);
+  const gif::LZWDecodeResult p = gif::DecodeLZW(plain, four, 4, 1, false, kFill, 16);
+  EXPECT_FALSE(p.beyondByte);
+  EXPECT_EQ(four, (std::vector<std::uint8_t>{7, 255, 7, 255}));
 }
 
 TEST(GifLzwDecoder, FullTableKeepsTwelveBitCodesUntilTheNextClear) {

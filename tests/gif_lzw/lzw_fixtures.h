@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <random>
 #include <span>
 #include <string>
@@ -138,6 +139,37 @@ inline std::vector<std::uint8_t> Unblock(std::span<const std::uint8_t> imageData
     p += n;
   }
   return out;
+}
+
+// Greedy LZW codes for pixels of any minimum code size 1..11: a clear first, a
+// string of the table wherever one matches, a clear once the table is full, an
+// end code last. Pack them with PackCodes.
+inline std::vector<unsigned> CompressCodes(int minCodeSize, std::span<const std::uint8_t> pixels) {
+  const unsigned clear = 1u << minCodeSize;
+  std::map<std::pair<unsigned, std::uint8_t>, unsigned> table;
+  unsigned next = clear + 2;
+  std::vector<unsigned> codes{clear};
+  if (pixels.empty()) return {clear, clear + 1};
+  unsigned prefix = pixels[0];
+  for (std::size_t i = 1; i < pixels.size(); ++i) {
+    const auto key = std::make_pair(prefix, pixels[i]);
+    if (const auto found = table.find(key); found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    codes.push_back(prefix);
+    if (next < 4096) {
+      table[key] = next++;
+    } else {
+      codes.push_back(clear);
+      table.clear();
+      next = clear + 2;
+    }
+    prefix = pixels[i];
+  }
+  codes.push_back(prefix);
+  codes.push_back(clear + 1);
+  return codes;
 }
 
 }  // namespace lzw_fixtures
