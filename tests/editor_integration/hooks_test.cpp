@@ -360,6 +360,7 @@ TEST_F(IntegrationTest, SaveAsStartsInTheDocumentsFolderOrTheLastOneChosen) {
     auto answer = std::make_unique<KeyboardAnswer>(typed);
     QTest::keyClick(&main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(answer->Seen);
+    EXPECT_EQ(answer->Focused.toStdString(), "FileNameEdt");
     return answer;
   };
 
@@ -377,6 +378,7 @@ TEST_F(IntegrationTest, SaveAsStartsInTheDocumentsFolderOrTheLastOneChosen) {
   const KeyboardAnswer open{QString()};
   main.FileOpenExecute();
   EXPECT_EQ(open.Folder.toStdString(), samples.toStdString());
+  EXPECT_EQ(open.Focused.toStdString(), "FileNameEdt") << "the Open dialog, its preview beside the list";
   SetFileChooser(previous);
 }
 
