@@ -148,6 +148,13 @@ void FrameView::mouseMoveEvent(QMouseEvent* event) {
   drag->exec(Qt::CopyAction);
 }
 
+namespace {
+// The frame's line in a document's status bar: the document's name and the animation's size.
+QString FrameLine(const QString& name, const QSize& size) {
+  return Tr(play_texts::kFrameStatus).arg(name).arg(size.height()).arg(size.width());
+}
+}  // namespace
+
 TMDIChildWindow::TMDIChildWindow(IDocumentWindowHost& host, TMDIChild* document, QWidget* parent)
     : QWidget(parent), host_(host), document_(document) {
   // A document opened (again) whose frames cannot be shown says so, whatever was told before.
@@ -213,7 +220,9 @@ void TMDIChildWindow::ShowFrame(int index) {
     TellPictureNotMade();
   }
   pb_->SetFrame(picture, QSize(image.GetWidth(), image.GetHeight()), offset, true, back);
-  SetStatusText(Tr(play_texts::kFrameStatus).arg(document_->DisplayName()).arg(image.GetHeight()).arg(image.GetWidth()));
+  statusName_ = document_->DisplayName();
+  statusSize_ = QSize(image.GetWidth(), image.GetHeight());
+  SetStatusText(FrameLine(statusName_, statusSize_));
 }
 
 QString TMDIChildWindow::StatusText() const { return panel2_->text(); }
@@ -223,6 +232,13 @@ void TMDIChildWindow::SetStatusText(const QString& text) { panel2_->setText(text
 void TMDIChildWindow::UpdateState() {
   if (!document_) return;
   setWindowTitle(document_->Caption);
+  // The frame's line names the document: it follows the name wherever that changes (the first
+  // save of an untitled document, Save As, the sample folder's rule), as the title and tab do.
+  const QString name = document_->DisplayName();
+  if (name != statusName_ && !statusName_.isEmpty() && panel2_->text() == FrameLine(statusName_, statusSize_)) {
+    statusName_ = name;
+    SetStatusText(FrameLine(statusName_, statusSize_));
+  }
   panel0_->setText(document_->Modified ? QStringLiteral("\u25CF") : QString());
   panel1_->setText(document_->Modified ? Tr(texts::kModified) : QString());
   statusBar_->setToolTip(document_->Modified ? Tr(texts::kAnimationModified) : QString());

@@ -135,6 +135,9 @@ private:
   QLabel* panel0_;
   QLabel* panel1_;
   QLabel* panel2_;
+  // The document's name and the animation's size that the frame's line in panel 2 was written with.
+  QString statusName_;
+  QSize statusSize_;
 };
 
 }  // namespace movinta::editor

@@ -538,7 +538,6 @@ void TfrmMain::ApplySettings() {
   if (!QFileInfo(thumbs).isDir()) thumbs = platform::SampleImagesFolder();
   record.ThumbDirectory = thumbs;
   settings_.ThumbDirectory = thumbs;
-  documents_.SaveFolder = openCommands_->OpenFolder;
 
   displayAnimation_ = v.DisplayAnimation != 0;
   mdi_->setBackground(displayAnimation_ ? QBrush(Qt::white) : QBrush(kWorkspace));

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +39,16 @@ constexpr const char* kNoPictures =
 constexpr const char* kSkipped = "These pictures could not be read and were left out:\n%1";
 constexpr const char* kKeepOptimized = "%1\n\nDo you want to use the optimized animation?";
 constexpr int kTagDelay = 1;
+
+// A list of paths as wide as its view: a path longer than the view is elided in the middle, so
+// that its folder's start and the file's own name stay in sight.
+class ViewWidePaths : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {0, QStyledItemDelegate::sizeHint(option, index).height()};
+  }
+};
 
 }  // namespace
 
@@ -142,6 +153,9 @@ QWidget* TfrmWizards::BuildWelcome() {
   auto* split = new QHBoxLayout;
   lbReopen = new QListWidget(pnlReopen);
   lbReopen->setObjectName(QStringLiteral("lbReopen"));
+  lbReopen->setItemDelegate(new ViewWidePaths(lbReopen));
+  lbReopen->setTextElideMode(Qt::ElideMiddle);
+  lbReopen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   pick->setBuddy(lbReopen);
   split->addWidget(lbReopen, 1);
   auto* box = new QScrollArea(pnlReopen);
@@ -440,6 +454,8 @@ void TfrmWizards::btnReopenClick() {
   for (QWidget* w : pnlWelcome->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setVisible(w == pnlReopen);
   lbReopen->clear();
   lbReopen->addItems(context_.RecentFiles);
+  // The whole path, where the list shows it elided.
+  for (int i = 0; i < lbReopen->count(); ++i) lbReopen->item(i)->setToolTip(lbReopen->item(i)->text());
   btnOK->setText(QStringLiteral("OK"));
   btnOK->show();
   btnCancel->show();

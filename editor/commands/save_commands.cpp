@@ -75,8 +75,7 @@ void TSaveDialogHelp::dlgSaveFormClose(QObject* form) {
 // ---- the commands
 
 TSaveCommands::TSaveCommands(TDocuments& documents, SaveHooks hooks)
-    : SampleFolder(platform::SampleImagesFolder()),
-      WorkingFolder(&platform::WorkingFolder),
+    : WorkingFolder(&platform::WorkingFolder),
       documents_(documents),
       hooks_(std::move(hooks)) {
   if (!hooks_.ActivateChild) hooks_.ActivateChild = [this](TMDIChild* d) { documents_.Activate(d); };
@@ -86,7 +85,7 @@ bool TSaveCommands::ApplySampleFolderRule(TMDIChild& document, QString& old) {
   old = document.FileName;
   if (document.Untitled) return true;
   const QString working = WorkingFolder ? WorkingFolder() : QString();
-  const QString target = SampleFolderSavePath(document.FileName, SampleFolder, working, Random);
+  const QString target = SampleFolderSavePath(document.FileName, documents_.SampleFolder, working, Random);
   if (target.isEmpty()) {
     ShowMessage(Tr(texts::kErrorSaving).arg(document.FileName), MessageType::Warning, kOk);
     return false;

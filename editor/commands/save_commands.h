@@ -90,8 +90,8 @@ public:
 
   TSaveDialogHelp& DialogHelp() { return help_; }
 
-  // The folders of the sample-folder rule and its random number; the program's own by default.
-  QString SampleFolder;
+  // The working folder of the sample-folder rule (the documents know the sample folder) and its
+  // random number; the program's own by default.
   std::function<QString()> WorkingFolder;
   std::function<int(int)> Random;
 

@@ -16,11 +16,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableWidget>
@@ -81,10 +84,16 @@ QPixmap Swatch(gif::TColor c) {
 }
 }  // namespace
 
-// Value cells that open a list carry an arrow at their right edge.
+// Value cells that open a list carry an arrow at their right edge. The inspector sees the keys of
+// each cell opened for typing before the cell does.
 class InspectorCellDelegate : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  InspectorCellDelegate(QObject* keys, QObject* parent) : QStyledItemDelegate(parent), keys_(keys) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor) editor->installEventFilter(keys_);
+    return editor;
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyledItemDelegate::paint(painter, option, index);
     if (index.column() != 1 || !RowHasDropDown(index.row())) return;
@@ -93,6 +102,9 @@ public:
     arrow.palette = option.palette;
     option.widget->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, option.widget);
   }
+
+private:
+  QObject* keys_;
 };
 
 // ---- PaletteGrid
@@ -230,7 +242,7 @@ void TfrmFloat::Build() {
     grid->setItem(r, 1, value);
     if (kind == RowKind::Header) grid->setSpan(r, 0, 1, 2);
   }
-  grid->setItemDelegate(new InspectorCellDelegate(grid));
+  grid->setItemDelegate(new InspectorCellDelegate(this, grid));
   grid->viewport()->setMouseTracking(true);
   grid->viewport()->installEventFilter(this);
   connect(grid, &QTableWidget::currentCellChanged, this, Guarded([this](int row, int, int, int) {
@@ -358,7 +370,11 @@ void TfrmFloat::ResetInspector() {
 void TfrmFloat::FillGrid(gif::TGIFSubImage& frame) {
   filling_ = true;
   // A cell still open for typing would show (and later commit) the value the frame no longer has.
-  if (QWidget* focus = QApplication::focusWidget(); focus && grid->viewport()->isAncestorOf(focus)) {
+  // The cell whose value is being committed is closed by the grid itself once the commit is done:
+  // taken away here, the grid would be left closing an editor it no longer has, and the cell it
+  // opened again would take the keys meant for the window (Ctrl+Z).
+  if (QWidget* focus = QApplication::focusWidget();
+      !committingCell_ && focus && grid->viewport()->isAncestorOf(focus)) {
     const int row = grid->currentRow(), column = grid->currentColumn();
     grid->reset();
     grid->setCurrentCell(row, column);
@@ -499,6 +515,7 @@ void TfrmFloat::GridItemChanged(int row, int column) {
   if (row != SelectedRow) {
     SelectedRow = row;
   }
+  const QScopedValueRollback committing(committingCell_, true);
   CommitEdit();
 }
 
@@ -732,6 +749,14 @@ void TfrmFloat::changeEvent(QEvent* event) {
 }
 
 bool TfrmFloat::eventFilter(QObject* watched, QEvent* event) {
+  // A cell opened again with nothing typed into it leaves the Undo shortcut to the window: the
+  // value it shows is the document's, and taking back the document's last change is what is meant.
+  if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo))
+    if (auto* cell = qobject_cast<QLineEdit*>(watched);
+        cell && grid->viewport()->isAncestorOf(cell) && cell->text() == EnteredValue) {
+      event->ignore();
+      return true;
+    }
   if (watched == mmoComments && event->type() == QEvent::FocusOut) mmoCommentsExit();
   if (watched == lbDrop && event->type() == QEvent::FocusOut) lbDrop->hide();
   if (watched == grid->viewport() && event->type() == QEvent::MouseMove) {

@@ -137,6 +137,8 @@ private:
   IInspectorHost* host_;
   int frame_ = 0;
   bool filling_ = false;
+  // While the grid commits a cell's typed value (its editor closes when that is done).
+  bool committingCell_ = false;
   bool selectedOnce_ = false;
   QString commentText_;  // the memo's text when its comment was selected
   CommentRows* comments_ = nullptr;  // lvComments' rows

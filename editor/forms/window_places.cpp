@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QHash>
 #include <QLayout>
 #include <QPointer>
@@ -15,15 +16,86 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace movinta::editor {
 
 QRect ScreensArea() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->availableVirtualGeometry() : QRect(0, 0, 640, 480);
+}
+
+QList<QRect> ScreenAreas() {
+  QList<QRect> areas;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return areas;
+  areas.append(primary->availableGeometry());
+  for (const QScreen* screen : primary->virtualSiblings())
+    if (screen != primary) areas.append(screen->availableGeometry());
+  return areas;
+}
+
+namespace {
+
+#if QT_CONFIG(xcb)
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
+// Whether the X11 window manager lists _NET_FRAME_EXTENTS among what it supports (_NET_SUPPORTED
+// on the root window).
+bool WindowManagerTellsFrameExtents(xcb_connection_t* connection) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const xcb_screen_iterator_t screens = setup ? xcb_setup_roots_iterator(setup) : xcb_screen_iterator_t{};
+  if (!screens.data) return false;
+  const xcb_window_t root = screens.data->root;
+  const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
+  const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+  if (supported == XCB_ATOM_NONE || extents == XCB_ATOM_NONE) return false;
+  bool found = false;
+  std::uint32_t offset = 0;
+  for (;;) {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, offset, 1024);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (!reply) break;
+    const int count = reply->format == 32 ? xcb_get_property_value_length(reply) / 4 : 0;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    for (int i = 0; i < count && !found; ++i) found = atoms[i] == extents;
+    const bool more = reply->bytes_after > 0 && count > 0;
+    offset += static_cast<std::uint32_t>(count);
+    std::free(reply);
+    if (found || !more) break;
+  }
+  return found;
+}
+#endif
+
+}  // namespace
+
+bool FrameExtentsKnown() {
+#if QT_CONFIG(xcb)
+  if (const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+    if (xcb_connection_t* connection = x11->connection()) {
+      // Asked once: the window manager's answer holds for the session.
+      static const bool known = WindowManagerTellsFrameExtents(connection);
+      return known;
+    }
+#endif
+  // Elsewhere the platform measures its own frames (or has none).
+  return true;
 }
 
 QRect KeptOnScreens(const QRect& wanted, const QRect& area, const QSize& smallest) {
@@ -37,6 +109,28 @@ QRect KeptOnScreens(const QRect& wanted, const QRect& area, const QSize& smalles
 
 QRect ClientPlace(const QRect& wantedFrame, const QMargins& frame, const QRect& area, const QSize& smallest) {
   return KeptOnScreens(wantedFrame, area, smallest).marginsRemoved(frame);
+}
+
+QRect KeptInRoom(const QRect& wanted, const FrameRoom& room) {
+  const QRect kept = KeptOnScreens(wanted, room.Area, room.Smallest);
+  if (room.Screens.isEmpty()) return kept;
+  for (const QRect& screen : room.Screens)
+    if (screen.intersects(kept)) return kept;
+  // The screen nearest to the middle of the rectangle, the first of equally near ones.
+  const QPoint middle = kept.center();
+  auto distance = [&middle](const QRect& screen) {
+    const qint64 dx = std::max({screen.left() - middle.x(), 0, middle.x() - screen.right()});
+    const qint64 dy = std::max({screen.top() - middle.y(), 0, middle.y() - screen.bottom()});
+    return dx * dx + dy * dy;
+  };
+  const QRect nearest = *std::min_element(room.Screens.cbegin(), room.Screens.cend(),
+                                          [&](const QRect& a, const QRect& b) { return distance(a) < distance(b); });
+  return KeptOnScreens(wanted, nearest, room.Smallest);
+}
+
+QRect ClientPlace(const QRect& wanted, const std::optional<QMargins>& frame, const FrameRoom& room) {
+  const QRect kept = KeptInRoom(wanted, room);
+  return frame ? kept.marginsRemoved(*frame) : kept;
 }
 
 namespace {
@@ -58,8 +152,9 @@ QMargins FramedMargins(const QWidget& window) {
 }
 
 // The frame's margins, or before the window manager has framed the window those it last gave a
-// window of its type.
-QMargins MarginsOf(const QWidget& window) {
+// window of its type; none where the window manager does not tell them.
+std::optional<QMargins> MarginsOf(const QWidget& window) {
+  if (!FrameExtentsKnown()) return std::nullopt;
   const QMargins margins = FramedMargins(window);
   return margins.isNull() ? MarginsSeen().value(window.windowType()) : margins;
 }
@@ -70,27 +165,37 @@ QMargins MarginsOf(const QWidget& window) {
 // than kSmallestWindow.
 FrameRoom RoomOf(const QWidget& window, const QMargins& margins) {
   const qreal ratio = window.devicePixelRatioF();
+  const bool fractional = ratio != std::floor(ratio);
   QRect area = ScreensArea();
-  if (ratio != std::floor(ratio)) area = area.marginsRemoved(QMargins(1, 1, 1, 1));
+  QList<QRect> screens = ScreenAreas();
+  if (fractional) {
+    area = area.marginsRemoved(QMargins(1, 1, 1, 1));
+    for (QRect& screen : screens) screen = screen.marginsRemoved(QMargins(1, 1, 1, 1));
+  }
   // What the contents need follows the width the window has now (toolbars wrap on a narrow
   // window), so a layout still waiting for the event loop is brought up to date first.
   if (QLayout* layout = window.layout()) layout->activate();
   const QSize needed = QLayout::closestAcceptableSize(&window, QSize(0, 0)).grownBy(margins);
-  return {area, needed.expandedTo(kSmallestWindow).boundedTo(area.size())};
+  return {area, needed.expandedTo(kSmallestWindow).boundedTo(area.size()), screens};
 }
 
 // The client size PlaceFrame last asked for, until the window manager's answer to it arrives.
 constexpr const char* kAskedSize = "movintaAskedClientSize";
 
-// Resizes and moves the window so that a frame of those margins is at wantedFrame on its area.
-void PutFrame(QWidget& window, const QRect& wantedFrame, const QMargins& margins) {
-  const FrameRoom room = RoomOf(window, margins);
-  const QRect client = ClientPlace(wantedFrame, margins, room.Area, room.Smallest);
+// Resizes and moves the window so that a frame of those margins is at wanted in its room; without
+// margins, so that its client area is there.
+void PutFrame(QWidget& window, const QRect& wanted, const std::optional<QMargins>& margins) {
+  const FrameRoom room = RoomOf(window, margins.value_or(QMargins()));
+  const QRect client = ClientPlace(wanted, margins, room);
   const QWidget* outer = std::exchange(beingPlaced, &window);
   window.setProperty(kAskedSize, client.size());
-  window.resize(client.size());
-  // A move places the frame, even before the window manager has made one.
-  window.move(client.topLeft() - QPoint(margins.left(), margins.top()));
+  if (margins) {
+    window.resize(client.size());
+    // A move places the frame, even before the window manager has made one.
+    window.move(client.topLeft() - QPoint(margins->left(), margins->top()));
+  } else {
+    window.setGeometry(client);
+  }
   beingPlaced = outer;
 }
 
@@ -153,19 +258,21 @@ private:
 
 }  // namespace
 
-FrameRoom RoomOf(const QWidget& window) { return RoomOf(window, MarginsOf(window)); }
+FrameRoom RoomOf(const QWidget& window) { return RoomOf(window, MarginsOf(window).value_or(QMargins())); }
 
 void PlaceFrame(QWidget& window, const QRect& wantedFrame) {
   const bool framed = !FramedMargins(window).isNull();
-  const QMargins margins = MarginsOf(window);
+  const std::optional<QMargins> margins = MarginsOf(window);
   PutFrame(window, wantedFrame, margins);
+  // A place that is the client area's own waits for no frame.
+  if (!margins) return;
   PendingFrame* pending = PendingFrame::Of(window);
   if (framed) {
     if (pending) pending->deleteLater();
   } else if (pending) {
-    pending->Want(wantedFrame, margins);
+    pending->Want(wantedFrame, *margins);
   } else {
-    new PendingFrame(window, wantedFrame, margins);
+    new PendingFrame(window, wantedFrame, *margins);
   }
 }
 
@@ -183,11 +290,9 @@ bool ResizedByProgram(QWidget& window, const QSize& oldSize, const QSize& size) 
 }
 
 QRect FramePlace(const QWidget& window) {
+  if (!FrameExtentsKnown()) return window.geometry();
   if (const PendingFrame* pending = window.isVisible() ? nullptr : PendingFrame::Of(window))
-    if (const std::optional<QRect> wanted = pending->Wanted()) {
-      const FrameRoom room = RoomOf(window);
-      return KeptOnScreens(*wanted, room.Area, room.Smallest);
-    }
+    if (const std::optional<QRect> wanted = pending->Wanted()) return KeptInRoom(*wanted, RoomOf(window));
   return window.frameGeometry();
 }
 

@@ -1,12 +1,18 @@
 // Where the program's windows go on the screens. A window's place is its frame's, title bar and
 // borders included: that is what the user sees and drags, and what Top and Left are kept as. The
 // window manager frames a window only once it maps, so the frame's margins round the client area
-// are learnt then; a window placed before is placed again as soon as they are known.
+// are learnt then; a window placed before is placed again as soon as they are known. A window
+// manager that does not tell its frames' extents (on X11, no _NET_FRAME_EXTENTS: a compositor's
+// window manager that draws a shadow into its frames, say) leaves nothing to measure a frame by:
+// there a window's place and size are its client area's own.
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+
+#include <optional>
 
 class QWidget;
 
@@ -14,6 +20,10 @@ namespace movinta::editor {
 
 // Where windows may be: the screens' available area (the bounding box of all of them).
 QRect ScreensArea();
+// The available area of each screen, the primary one first.
+QList<QRect> ScreenAreas();
+// Whether the window manager tells the extents of the frames it puts round windows.
+bool FrameExtentsKnown();
 // A window is at least this wide and high, so that its menu stays usable.
 inline constexpr int kMinimumWindowSide = 100;
 inline constexpr QSize kSmallestWindow{kMinimumWindowSide, kMinimumWindowSide};
@@ -31,8 +41,17 @@ struct FrameRoom {
   QRect Area;
   // kSmallestWindow, or larger where the window's contents need more, but no larger than Area.
   QSize Smallest;
+  // Each screen's available area, inset as Area is; none: Area alone.
+  QList<QRect> Screens = {};
 };
 FrameRoom RoomOf(const QWidget& window);
+// The rectangle kept in the room: kept on its area as KeptOnScreens keeps it; where that leaves it
+// on no screen (beside screens of different sizes, a corner of the area that none of them shows),
+// kept on the screen nearest to it instead.
+QRect KeptInRoom(const QRect& wanted, const FrameRoom& room);
+// The client area that puts a window where wanted says, kept in the room: wanted is the frame's
+// place when the frame's margins are known, the client area's own when they are not (nullopt).
+QRect ClientPlace(const QRect& wanted, const std::optional<QMargins>& frame, const FrameRoom& room);
 // Puts the window's frame at wantedFrame, kept in its room.
 void PlaceFrame(QWidget& window, const QRect& wantedFrame);
 // True when a resize from oldSize to size is the program's own or the window manager's answer to

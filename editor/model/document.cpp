@@ -7,6 +7,7 @@
 #include "editor/model/undo_captions.h"
 #include "editor/model/undo_records.h"
 #include "gif/texts.h"
+#include "platform/program_folders/program_folders.h"
 
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -223,7 +224,7 @@ bool TMDIChild::SaveDocument(bool forceSaveAs, bool noPrompt) {
     if (!chooser) return false;
     const std::optional<QString> chosen =
         chooser->ChooseSaveName(forceSaveAs ? QString() : DisplayName(),
-                                SaveStartFolder(owner_.SaveFolder, Untitled ? QString() : FileName), QStringLiteral("gif"));
+                                SaveAsStartFolder(Untitled ? QString() : FileName, owner_.SaveFolder, owner_.SampleFolder), QStringLiteral("gif"));
     if (!chosen || chosen->isEmpty()) return false;
     QString name = ExpandFileName(*chosen);
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".gif");
@@ -383,7 +384,7 @@ void TMDIChild::DeleteFrame(int index) {
 
 // ---- TDocuments
 
-TDocuments::TDocuments() {
+TDocuments::TDocuments() : SampleFolder(platform::SampleImagesFolder()) {
   copyPause_.setSingleShot(true);
   copyPause_.callOnTimeout([this] { PauseEnded(); });
 }

@@ -180,8 +180,12 @@ public:
   // The document whose full file name equals fileName, or -1.
   int FindOpenDocument(const QString& fileName) const;
   int UntitledCounter() const { return untitledCounter_; }
-  // The folder the save dialog starts in.
+  // The folder last chosen in a save dialog; empty until one is (the user's Pictures folder is
+  // offered then).
   QString SaveFolder;
+  // The program's sample pictures: kept as shipped, so Save never writes there and Save As never
+  // starts there.
+  QString SampleFolder;
   // Undo limit for new documents (the MaxUndo setting).
   int MaxUndo = 50;
   // Runs before a document is added, switched, saved or closed: values still waiting to be

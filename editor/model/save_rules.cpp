@@ -83,6 +83,15 @@ QString SaveStartFolder(const QString& folder, const QString& documentFile) {
   return writable(pictures) ? pictures : QDir::homePath();
 }
 
+QString SaveAsStartFolder(const QString& documentFile, const QString& lastChosen, const QString& sampleFolder) {
+  if (!documentFile.isEmpty()) {
+    const QFileInfo folder(QFileInfo(documentFile).absolutePath());
+    const bool sample = !sampleFolder.isEmpty() && CleanFolder(folder.absoluteFilePath()) == CleanFolder(sampleFolder);
+    if (!sample && folder.isDir() && folder.isWritable()) return folder.absoluteFilePath();
+  }
+  return SaveStartFolder(lastChosen, QString());
+}
+
 int JpegQualityForTrack(int position) {
   static constexpr std::array<int, 5> kQuality = {100, 75, 50, 25, 1};
   return kQuality[static_cast<std::size_t>(std::clamp(position, 0, 4))];

@@ -31,6 +31,12 @@ QString NumberedExportName(const QString& chosen, int frame, const QString& form
 // is none). On a fresh install the save dialog's folder is the read-only sample folder.
 QString SaveStartFolder(const QString& folder, const QString& documentFile);
 
+// Where Save As (and the first Save of an untitled document) starts: the folder of documentFile
+// when it can be written there and is not the program's sample folder, so that a bare name typed
+// there never writes into the program's own pictures; else the folder last chosen in a save dialog
+// when it can be written; else the user's Pictures folder (the home folder when there is none).
+QString SaveAsStartFolder(const QString& documentFile, const QString& lastChosen, const QString& sampleFolder);
+
 // The JPEG quality of a position of the exporter's quality track bar (0 .. 4).
 int JpegQualityForTrack(int position);
 

@@ -254,7 +254,7 @@ TEST_F(SavingTest, SaveKeepsSamplesAsShippedAndSaveAsTakesANewName) {
   QDir().mkpath(sample);
   QDir().mkpath(working);
   TSaveCommands& commands = main.SaveCommands();
-  commands.SampleFolder = sample;
+  main.Documents().SampleFolder = sample;
   commands.WorkingFolder = [working] { return working; };
   commands.Random = [](int) { return 5; };
   const QString samplePath = Gif(QStringLiteral("images/s.gif"), 2);

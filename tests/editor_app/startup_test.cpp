@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <map>
+#include <optional>
 
 namespace movinta::editor {
 namespace {
@@ -332,6 +333,41 @@ TEST(WindowPlaceTest, TheFrameIsKeptOnTheScreenAndAStoredPlaceComesBackFrameToFr
       // Kept at exit as the frame is, it comes back to the same place.
       EXPECT_EQ(ClientPlace(client.marginsAdded(frame), frame, c.Area), client);
     }
+  }
+}
+
+// Two screens of different sizes leave a corner of their bounding box that neither shows, and some
+// window managers tell no extents of their frames (on X11 without _NET_FRAME_EXTENTS, such as a
+// compositor's that draws a shadow into its frames). A stored place comes back on a screen, the
+// nearest one when it lay on none; where the frame cannot be measured, the stored size is the
+// client area's own. Either way what is kept at exit comes back to the same place.
+TEST(WindowPlaceTest, AStoredPlaceComesBackOnAScreenAndAnUnmeasuredFrameKeepsTheClientsSize) {
+  const QRect left(0, 0, 1920, 1080), right(1920, 0, 1280, 720);  // tops aligned
+  const FrameRoom room{left.united(right), kSmallestWindow, {left, right}};
+  const QMargins frame(5, 25, 5, 5);
+  const std::optional<QMargins> unknown;
+  struct Case {
+    const char* What;
+    QRect Stored;
+    std::optional<QMargins> Frame;
+    QRect Client;  // the client area it gets
+  };
+  const Case cases[] = {
+      {"on a screen", {100, 100, 400, 300}, frame, {105, 125, 390, 270}},
+      {"on a screen, extents unknown", {100, 100, 400, 300}, unknown, {100, 100, 400, 300}},
+      {"across both screens", {1800, 100, 400, 300}, frame, {1805, 125, 390, 270}},
+      {"in the corner no screen shows", {2400, 800, 500, 200}, frame, {2405, 545, 490, 170}},
+      {"in that corner, extents unknown", {2400, 800, 500, 200}, unknown, {2400, 520, 500, 200}},
+      {"in that corner, nearer the larger screen", {1930, 900, 300, 100}, frame, {1625, 925, 290, 70}},
+      {"far beyond that corner", {5000, 5000, 400, 300}, frame, {2805, 445, 390, 270}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const QRect client = ClientPlace(c.Stored, c.Frame, room);
+    EXPECT_EQ(client, c.Client);
+    const QRect place = c.Frame ? client.marginsAdded(*c.Frame) : client;
+    EXPECT_TRUE(left.intersects(place) || right.intersects(place));
+    EXPECT_EQ(ClientPlace(place, c.Frame, room), client) << "kept at exit, it comes back elsewhere";
   }
 }
 

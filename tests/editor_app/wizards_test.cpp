@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QToolTip>
 
 #include <map>
 
@@ -690,6 +692,29 @@ TEST_F(WizardDialogTest, TheWelcomeDialogOffersItsThreeChoicesAndRemembersTheChe
   EXPECT_EQ(fresh.windowTitle(), S("Animation Wizard"));
   EXPECT_EQ(fresh.Page(), 0);
   EXPECT_EQ(stopped, 3);
+}
+
+// A recent file whose path is longer than the welcome dialog's list is elided in the middle, the
+// file's own name in sight, with the whole path as its tooltip.
+TEST_F(WizardDialogTest, ARecentPathLongerThanTheListIsElidedInTheMiddleWithTheWholePathAsTooltip) {
+  const QString path = S("/home/someone/Pictures/Animations/For the spring campaign/Final versions/banner30(1).gif");
+  WizardContext context = Context();
+  context.RecentFiles = {path};
+  context.RecentVisible = true;
+  TfrmWizards recent(nullptr, WizardMode::Welcome, context);
+  recent.show();
+  QTest::mouseClick(recent.btnReopen, Qt::LeftButton);
+  QListWidget& list = *recent.lbReopen;
+  ASSERT_EQ(list.count(), 1);
+  QCoreApplication::processEvents();
+  ASSERT_LT(list.viewport()->width(), list.fontMetrics().horizontalAdvance(path)) << "the list has room for the path";
+  const QRect shown = list.visualItemRect(list.item(0));
+  EXPECT_LE(shown.right(), list.viewport()->rect().right()) << "the path runs on past the list's edge";
+  EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
+  QHelpEvent tip(QEvent::ToolTip, shown.center(), list.viewport()->mapToGlobal(shown.center()));
+  QCoreApplication::sendEvent(list.viewport(), &tip);
+  EXPECT_EQ(QToolTip::text().toStdString(), path.toStdString());
+  QToolTip::hideText();
 }
 
 TEST_F(WizardDialogTest, TheRecentPreviewComposesTheFirstFrameOnly) {

@@ -126,6 +126,25 @@ TEST_F(FlashDialogTest, ANameWithQuotesIsTheNameWritten) {
   EXPECT_EQ(dlg.FileName(), Q(tree + "/a & \"q\" b.swf"));
 }
 
+// The movie's save dialog, with its panel of movie settings, opens with the focus in the name
+// field too: a name typed at once and Return name the movie.
+TEST_F(FlashDialogTest, ANameTypedAtOnceAndReturnNameTheMovie) {
+  forms::TSaveFlashDialog dlg;
+  dlg.InitialDir = Q(tree);
+  std::string focused;
+  Drive(dlg, {[&](QDialog* d) {
+          ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+          QWidget* focus = QApplication::focusWidget();
+          ASSERT_NE(focus, nullptr);
+          focused = focus->objectName().toStdString();
+          QTest::keyClicks(focus, QStringLiteral("clip"));
+          QTest::keyClick(focus, Qt::Key_Return);
+        }});
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(focused, "FileNameEdt");
+  EXPECT_EQ(dlg.FileName().toStdString(), tree + "/clip.swf");
+}
+
 TEST(SWFHTMLFrm, ShowsTheSnippetAndCopiesIt) {
   testing::RecordingMessages messages;
   testing::MemoryClipboard clipboard;

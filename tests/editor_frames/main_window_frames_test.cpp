@@ -494,6 +494,81 @@ TEST_F(MainFramesTest, CtrlZInAFieldAfterItsTypedValueIsAppliedUndoesTheChange) 
   }
 }
 
+// What Qt says on stderr while it lives.
+class QtMessages {
+public:
+  QtMessages() : previous_(qInstallMessageHandler(&Record)) { Texts().clear(); }
+  ~QtMessages() { qInstallMessageHandler(previous_); }
+  static QStringList& Texts() {
+    static QStringList texts;
+    return texts;
+  }
+
+private:
+  static void Record(QtMsgType, const QMessageLogContext&, const QString& text) { Texts() << text; }
+  QtMessageHandler previous_;
+};
+
+// An offset typed into the inspector's grid and applied with Return is the document's: Ctrl+Z
+// pressed right after, in the inspector, takes it back as the toolbar's Undo offers, and the cell's
+// editor closes the way the grid expects.
+TEST_F(MainFramesTest, CtrlZInTheInspectorRightAfterAnAppliedOffsetUndoesIt) {
+  const QtMessages messages;
+  TfrmMain& main = OpenMain();
+  const QString file = Path(QStringLiteral("three.gif"));
+  testing::WriteAnimation(*testing::MakeRealisticAnimation(), file);
+  TMDIChild* d = main.OpenFile(file);
+  ASSERT_NE(d, nullptr);
+  main.ShowFrame(1);
+  forms::TfrmFloat& inspector = *main.Inspector();
+  inspector.show();
+  inspector.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+  QTableWidget& grid = *inspector.grid;
+  const int row = 4;  // Y-Offset
+  const int top = SharedImage()->Images().GetFrame(1)->GetTop();
+  const QString typed = QString::number(top + 3);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(grid.item(row, 1)).center());
+  auto editor = [&grid] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && grid.viewport()->isAncestorOf(focus) ? focus : nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; })) << "the cell did not open for typing";
+  QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor(), typed);
+  QTest::keyClick(editor(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SharedImage()->Images().GetFrame(1)->GetTop() == top + 3; }))
+      << "the typed offset was not applied";
+  QCoreApplication::processEvents();
+  ASSERT_EQ(main.EditUndo->text(), QStringLiteral("&Undo Change Y-Offset"));
+
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  ASSERT_EQ(focus->window(), &inspector);
+  QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SharedImage()->Images().GetFrame(1)->GetTop(), top) << "Ctrl+Z did not take the offset back";
+  EXPECT_EQ(d->History.Count(), 0);
+  EXPECT_EQ(inspector.ValueText(row), QString::number(top));
+
+  // Applied again, and the cell opened once more with nothing typed: Ctrl+Z there is the window's.
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(grid.item(row, 1)).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+  QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor(), typed);
+  QTest::keyClick(editor(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SharedImage()->Images().GetFrame(1)->GetTop() == top + 3; }));
+  grid.setCurrentCell(3, 1);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(grid.item(row, 1)).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; })) << "the cell did not open again";
+  QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SharedImage()->Images().GetFrame(1)->GetTop(), top) << "Ctrl+Z in the cell opened again";
+  EXPECT_EQ(d->History.Count(), 0);
+  for (const QString& text : QtMessages::Texts())
+    EXPECT_FALSE(text.contains(QStringLiteral("closeEditor"))) << text.toStdString();
+}
+
 // The turns the event loop takes while a step runs: an event is posted before the step, and again
 // each time it is handled. A turn counts where Counts (if given) says so, such as while some work's
 // progress is open.

@@ -1,20 +1,26 @@
 #include "controls/shell/dialogs/ptopendlg.h"
 #include "controls/shell/shell_controls.h"
+#include "editor/animation_window.h"
 #include "editor/file_dialogs.h"
 #include "editor/forms/edit_dialogs_qt.h"
 #include "editor/forms/frame_inspector.h"
 #include "editor/forms/palette_editor.h"
+#include "editor/model/registry.h"
 #include "tests/editor_app/app_fixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
 
 namespace movinta::editor {
 namespace {
@@ -236,6 +242,144 @@ TEST_F(IntegrationTest, FileDialogsStartInAFolderThatExistsElseHomeAndOpenWideEn
   EXPECT_EQ(missing.folder, QDir::homePath());
   EXPECT_GE(missing.size.width(), 700);
   EXPECT_GE(missing.size.height(), 400);
+}
+
+// Answers the next file dialog as a user at the keyboard does: once it is up and active, notes the
+// folder it starts in and the field that has the focus, types the text there and presses Return
+// (Escape when the text is empty).
+class KeyboardAnswer {
+public:
+  explicit KeyboardAnswer(QString typed) : typed_(std::move(typed)) { Poll(100); }
+  bool Seen = false;
+  QString Folder, Focused;
+
+private:
+  void Poll(int tries) {
+    QTimer::singleShot(20, &timers_, [this, tries] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<ptshell::TPTFrmOpenDlg*>(w); form && form->isVisible() && form->isActiveWindow()) {
+          Answer(*form);
+          return;
+        }
+      if (tries > 0) Poll(tries - 1);
+    });
+  }
+  void Answer(ptshell::TPTFrmOpenDlg& form) {
+    Seen = true;
+    Folder = QString::fromStdString(form.PTShellList1->FolderPath());
+    QWidget* focus = QApplication::focusWidget();
+    Focused = focus ? focus->objectName() : QString();
+    if (focus && typed_.isEmpty()) {
+      QTest::keyClick(focus, Qt::Key_Escape);
+    } else if (focus) {
+      QTest::keyClicks(focus, typed_);
+      QTest::keyClick(focus, Qt::Key_Return);
+    }
+    if (form.isVisible()) form.reject();  // the keys did not close it
+  }
+  QString typed_;
+  QObject timers_;
+};
+
+// HOME (and the user's folders with it) in a folder of the test's own.
+class ScopedHome {
+public:
+  explicit ScopedHome(const QString& home) : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")) {
+    QDir().mkpath(home + QStringLiteral("/.config"));
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+  }
+  ~ScopedHome() {
+    qputenv("HOME", home_);
+    if (config_.isEmpty())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", config_);
+  }
+
+private:
+  QByteArray home_, config_;
+};
+
+// The user's road through Save: Ctrl+S on an untitled animation brings up the save dialog in the
+// user's Pictures folder with the focus in the name field; a name typed at once and Return save it
+// there, and the document's status bar then names the new file, as its tab and title do.
+TEST_F(IntegrationTest, TheFirstSaveOfAnUntitledAnimationTakesATypedNameAndTheStatusBarNamesTheFile) {
+  const ScopedHome home(Path(QStringLiteral("home")));
+  const QString pictures = Path(QStringLiteral("home/Pictures"));
+  QDir().mkpath(pictures);
+  TfrmMain& main = OpenMain();
+  ShellFileChooser chooser(&main, false);
+  IFileChooser* previous = SetFileChooser(&chooser);
+  TMDIChild* d = main.Documents().NewDocument(testing::MakeAnimation(2));
+  ASSERT_NE(d, nullptr);
+  testing::EditDelay(*d, 0, 25);
+  main.ShowFrame(0);
+  TMDIChildWindow* window = main.WindowFor(d);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->StatusText().startsWith(QStringLiteral("Untitled1.gif"))) << window->StatusText().toStdString();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+  const KeyboardAnswer answer(QStringLiteral("mine"));
+  QTest::keyClick(&main, Qt::Key_S, Qt::ControlModifier);
+  SetFileChooser(previous);
+  EXPECT_TRUE(answer.Seen);
+  EXPECT_EQ(answer.Focused.toStdString(), "FileNameEdt");
+  EXPECT_EQ(answer.Folder.toStdString(), pictures.toStdString());
+  const QString saved = pictures + QStringLiteral("/mine.gif");
+  EXPECT_EQ(d->FileName.toStdString(), saved.toStdString());
+  EXPECT_TRUE(QFileInfo(saved).isFile());
+  EXPECT_TRUE(window->StatusText().startsWith(QStringLiteral("mine.gif - ["))) << window->StatusText().toStdString();
+}
+
+// Save As starts in the document's own folder; an untitled document's, or one of the program's
+// samples, in the folder the user last chose to save in (at first the user's Pictures folder).
+// The plain Open dialog keeps its own folder.
+TEST_F(IntegrationTest, SaveAsStartsInTheDocumentsFolderOrTheLastOneChosen) {
+  const ScopedHome home(Path(QStringLiteral("home")));
+  const QString pictures = Path(QStringLiteral("home/Pictures"));
+  const QString own = Path(QStringLiteral("own")), chosen = Path(QStringLiteral("chosen"));
+  const QString samples = Path(QStringLiteral("images"));
+  for (const QString& folder : {pictures, own, chosen, samples}) QDir().mkpath(folder);
+  {
+    // The Open dialog starts among the samples, as on a fresh install.
+    SettingsStore store;
+    WriteRegString(store, QStringLiteral("Settings"), QStringLiteral("InitialDir"), samples);
+  }
+  TfrmMain& main = OpenMain();
+  main.Documents().SampleFolder = samples;
+  ShellFileChooser chooser(&main, false);
+  IFileChooser* previous = SetFileChooser(&chooser);
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  auto saveAs = [&main](const QString& typed) {
+    // The window manager gives the main window back its activation once a dialog closes.
+    main.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto answer = std::make_unique<KeyboardAnswer>(typed);
+    QTest::keyClick(&main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(answer->Seen);
+    EXPECT_EQ(answer->Focused.toStdString(), "FileNameEdt");
+    return answer;
+  };
+
+  ASSERT_NE(main.OpenFile(Gif(QStringLiteral("own/a.gif"), 2)), nullptr);
+  EXPECT_EQ(saveAs(QString())->Folder.toStdString(), own.toStdString()) << "an opened document";
+  ASSERT_NE(main.Documents().NewDocument(testing::MakeAnimation(2)), nullptr);
+  EXPECT_EQ(saveAs(QString())->Folder.toStdString(), pictures.toStdString()) << "untitled, nothing chosen yet";
+  ASSERT_NE(main.OpenFile(Gif(QStringLiteral("images/sample.gif"), 2)), nullptr);
+  EXPECT_EQ(saveAs(chosen + QStringLiteral("/kept.gif"))->Folder.toStdString(), pictures.toStdString()) << "a sample";
+  EXPECT_TRUE(QFileInfo(chosen + QStringLiteral("/kept.gif")).isFile());
+  ASSERT_NE(main.Documents().NewDocument(testing::MakeAnimation(2)), nullptr);
+  EXPECT_EQ(saveAs(QString())->Folder.toStdString(), chosen.toStdString()) << "untitled, after a folder was chosen";
+
+  // Open still starts in its own folder.
+  const KeyboardAnswer open{QString()};
+  main.FileOpenExecute();
+  EXPECT_EQ(open.Folder.toStdString(), samples.toStdString());
+  EXPECT_EQ(open.Focused.toStdString(), "FileNameEdt") << "the Open dialog, its preview beside the list";
+  SetFileChooser(previous);
 }
 
 }  // namespace

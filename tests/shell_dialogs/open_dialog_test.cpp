@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 #include <stdexcept>
 
 #include "controls/enhcombo.h"
@@ -564,6 +565,48 @@ TEST_F(OpenDialogKeysTest, EnterBackspaceF4AndTheMenuKeyWorkInTheRunningDialog) 
   EXPECT_EQ(menus, 1);
   EXPECT_TRUE(comboOpened);
   EXPECT_EQ(afterF4.toStdString(), root);
+}
+
+// Each file dialog opens with the focus in its name box, the name given there selected: a name
+// typed at once and Return choose the file, as in every desktop file dialog.
+TEST_F(OpenDialogKeysTest, ANameTypedAtOnceAndReturnChooseTheFile) {
+  struct Case {
+    const char* What;
+    bool Save;
+    QString Given, Typed;
+    std::string Chosen;
+  };
+  const Case cases[] = {
+      {"open", false, QString(), "b", tree + "/b.gif"},
+      {"save", true, QString(), "new", tree + "/new.gif"},
+      {"save with a name given", true, "Untitled1.gif", "other", tree + "/other.gif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::unique_ptr<TPTFileDlg> dlg;
+    if (c.Save)
+      dlg = std::make_unique<TPTSaveDlg>();
+    else
+      dlg = std::make_unique<TPTOpenDlg>();
+    dlg->InitialDir = T("");
+    dlg->DefaultExt = "gif";
+    dlg->SetFilter("GIF Images|*.gif");
+    dlg->SetFileName(c.Given);
+    if (!c.Save) dlg->SetOptions(dlg->Options() | ptofFileMustExist);
+    std::string focused;
+    Drive(*dlg, {[&](QDialog* d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      focused = focus->objectName().toStdString();
+      QTest::keyClicks(focus, c.Typed);
+      QTest::keyClick(focus, Qt::Key_Return);
+    }});
+    EXPECT_TRUE(dlg->Execute());
+    EXPECT_EQ(focused, "FileNameEdt");
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(dlg->FileName().toStdString(), c.Chosen);
+  }
 }
 
 TEST_F(OpenDialogKeysTest, ANameThatIsNotUtf8IsRefusedWithItsReasonNotAsMissing) {

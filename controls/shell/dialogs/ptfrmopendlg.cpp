@@ -404,6 +404,10 @@ void TPTFrmOpenDlg::DoShow() {
   }
   if (start.isEmpty()) start = QDir::currentPath();
   PTShellCombo1->Folder().SetPath(start.toStdString());
+  // The form comes up with the focus in the name box, the name given there selected: a name typed
+  // at once replaces it, and Return takes it.
+  FileNameEdt->setFocus(Qt::ActiveWindowFocusReason);
+  FileNameEdt->selectAll();
   NamesFromList = true;
   ShownValue = true;
   EverShown = true;
