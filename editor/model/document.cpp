@@ -351,10 +351,9 @@ int TDocuments::FindOpenDocument(const QString& fileName) const {
 
 bool TDocuments::PutActiveAside() {
   if (!active_ || !active_->NeedsWorkingCopyWrite()) return true;
-  TMDIChild& d = *active_;
-  // The window may be in the middle of switching documents: no event may come in before it ends.
-  const AsideHeld held;
-  return d.FlushWorkingCopy();
+  // Written aside while the window goes on painting the document in front, as the switch's read
+  // is: the editor is busy meanwhile, so no edit, switch or close comes in before it ends.
+  return active_->FlushWorkingCopy();
 }
 
 TMDIChild* TDocuments::AddDocument(std::unique_ptr<TMDIChild> document, std::unique_ptr<TGIFImage> image) {
@@ -413,11 +412,16 @@ TMDIChild* TDocuments::BySerial(std::uint64_t serial) const {
   return nullptr;
 }
 
-bool TDocuments::SwitchTo(TMDIChild& document) {
+bool TDocuments::SwitchTo(TMDIChild& arriving) {
+  // The leaving document's write and the arriving one's read run aside while the window paints the
+  // document still in front; the documents are found again by serial after each, as after every
+  // question asked.
+  const std::uint64_t serial = arriving.Serial;
   if (!PutActiveAside()) return false;
-  // The read runs aside while the window paints the document still in front; the documents are
-  // found again by serial after it, as after every question asked.
-  const std::uint64_t serial = document.Serial;
+  TMDIChild* still = BySerial(serial);
+  if (!still) return false;
+  TMDIChild& document = *still;
+  if (active_ == &document) return true;  // a switch made meanwhile stands
   const std::uint64_t leaving = active_ ? active_->Serial : 0;
   const bool fromCopy = !document.WorkingCopy.isEmpty();
   const QString source = fromCopy ? document.ReadableWorkingCopy() : document.FileName;
