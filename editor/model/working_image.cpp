@@ -27,7 +27,6 @@
 #include <chrono>
 #include <exception>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <mutex>
 #include <new>
@@ -167,21 +166,6 @@ bool TCmdColorMap::CanRemoveColor(int colorIndex, int frameIndex) const {
   return true;
 }
 
-namespace {
-
-std::unique_ptr<TGIFImage> ReadGifBytes(std::unique_ptr<TGIFImage> image, std::span<const std::uint8_t> data,
-                                        QString* error, const gif::TGIFLoadOptions& options = {}) {
-  try {
-    image->LoadFromMemory(data, options);
-  } catch (const std::exception& e) {
-    if (error) *error = Native(e.what());
-    return nullptr;
-  }
-  return image;
-}
-
-}  // namespace
-
 TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning) {
   TGifRead read;
   read.Image = std::make_unique<TGIFImage>();
@@ -229,17 +213,11 @@ TOwnFile::TOwnFile(const QString& fileName) {
     return;
   }
   held_ = gif::THeldFile::Take(::dup(file.handle()));
-  // Its pages are put in place in one step, not one by one as they are first read.
-  void* at = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
-  if (at == MAP_FAILED) {
-    error_ = QString::fromLocal8Bit(std::strerror(errno));
+  if (!held_) {
+    error_ = Tr(texts::kErrorLoading).arg(fileName);
     return;
   }
-  bytes_ = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(at), static_cast<std::size_t>(size));
-}
-
-TOwnFile::~TOwnFile() {
-  if (!bytes_.empty()) ::munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size());
+  size_ = static_cast<std::uint64_t>(size);
 }
 
 std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like, bool replacing, QString* error,
@@ -254,15 +232,21 @@ std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like,
   gif::TGIFLoadOptions options;
   options.SeedEncodedData = like.EncodedDataCache != nullptr;
   options.SeedFile = file.Held();
+  options.SeedFromFile = true;
   if (replacing) {
     options.PixelsDonor = &like;
     options.DataNames = names;
   }
-  std::unique_ptr<TGIFImage> read = ReadGifBytes(std::move(image), file.Bytes(), error, options);
-  // A file changed while it was read has none of its data named: the frames are encoded again.
-  if (read && file.Held() && read->EncodedDataCache && !file.Held()->Unchanged())
-    read->EncodedDataCache->DropFile(file.Held()->Stamp());
-  return read;
+  // The held file itself, by its descriptor: not whatever has its name by now. A file changed
+  // while it was read has none of its data named, and the frames are encoded again.
+  const std::string path = "/proc/self/fd/" + std::to_string(file.Held()->Descriptor());
+  try {
+    image->LoadFromFile(path, options);
+  } catch (const std::exception& e) {
+    if (error) *error = Native(e.what());
+    return nullptr;
+  }
+  return image;
 }
 
 bool LoadGifFile(TGIFImage& image, const QString& fileName) {
@@ -682,15 +666,24 @@ bool ReplacePrivateFile(const QString& from, const QString& to, QString* error) 
 
 bool WritesAsWorkingCopy(TGIFImage& graphic, const TOwnFile& file) {
   if (!file.IsOpen() || graphic.IsEmpty() || PrepareForSave(graphic, true, false)) return false;
-  const std::uint8_t* held = file.Bytes().data();
-  const std::size_t size = file.Bytes().size();
-  std::size_t at = 0;
+  const gif::THeldFile& held = *file.Held();
+  const std::uint64_t size = file.Size();
+  std::uint64_t at = 0;
+  // The file is read in parts beside the write, never whole.
+  std::vector<std::uint8_t> part;
+  constexpr std::size_t kPart = std::size_t{1} << 20;
   try {
     // Compared as it is written: the first byte that differs ends the write.
     gif::ByteWriter stream([&](std::span<const std::uint8_t> bytes) {
-      if (bytes.size() > size - at || std::memcmp(held + at, bytes.data(), bytes.size()) != 0)
-        throw std::runtime_error("differs");
-      at += bytes.size();
+      if (bytes.size() > size - at) throw std::runtime_error("differs");
+      while (!bytes.empty()) {
+        const std::size_t count = std::min(bytes.size(), kPart);
+        part.resize(count);
+        if (!held.Read(at, count, part.data()) || std::memcmp(part.data(), bytes.data(), count) != 0)
+          throw std::runtime_error("differs");
+        at += count;
+        bytes = bytes.subspan(count);
+      }
     });
     WriteAsItStands(graphic, [&] {
       graphic.SaveToStream(stream);
