@@ -4,6 +4,7 @@
 #include "editor/model/release_aside.h"
 #include "editor/model/save_rules.h"
 #include "editor/model/string_tables.h"
+#include "editor/model/superseded_write.h"
 #include "editor/model/undo_captions.h"
 #include "editor/model/undo_records.h"
 #include "gif/texts.h"
@@ -556,8 +557,12 @@ void TDocuments::PauseEnded() {
     return;
   }
   const QScopedValueRollback writing(writingAfterPause_, true);
+  const TSupersedableWrite supersedable;
   WriteDueCopies();
+  // An edit that came meanwhile stopped the write: it is made now, and its own pause writes both.
+  if (TSupersedableWrite::Superseded() && active_ && active_->NeedsWorkingCopyWrite()) WriteLater(*active_);
 }
+
 
 bool TDocuments::WriteDueCopies() {
   copyPause_.stop();

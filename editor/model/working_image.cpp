@@ -4,6 +4,7 @@
 #include "editor/model/registry.h"
 #include "editor/model/release_aside.h"
 #include "editor/model/settings.h"
+#include "editor/model/superseded_write.h"
 #include "editor/model/string_tables.h"
 #include "gif/encoded_data_cache.h"
 #include "gif/optimize/optimize.h"
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -360,7 +362,8 @@ bool PlanWrite(TGIFImage& graphic, TWritePlan& plan, QString* error) {
 
 // Puts the plan into the file open as `to`. With `over` (the file as it stands), only what differs
 // from what the file holds is written, and blocks already in their place in it are left alone.
-void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over) {
+// With supersedable, a superseded write (TSupersedableWrite) stops between blocks.
+void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over, bool supersedable = false) {
   // In file order, on this thread: the file system takes one write into a file at a time, and
   // copies from more threads at once were measured slower.
   std::vector<std::uint8_t> old;
@@ -374,6 +377,7 @@ void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over) {
     WriteAt(to, run.Bytes.data(), run.Bytes.size(), run.At);
   }
   for (const auto& [block, position] : plan.Blocks) {
+    if (supersedable && TSupersedableWrite::Superseded()) throw std::runtime_error("superseded");
     if (block->InMemory()) {
       WriteAt(to, block->Bytes().data(), block->size(), position);
       continue;
@@ -522,7 +526,8 @@ bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* erro
     return false;
   }
   try {
-    ApplyPlan(plan, file.handle(), nullptr);
+    // A new file, removed when the write stops: an edit may supersede it.
+    ApplyPlan(plan, file.handle(), nullptr, true);
   } catch (const gif::THeldFileChanged&) {
     throw;  // the write is made again without that file's data
   } catch (const std::exception& e) {
@@ -621,8 +626,10 @@ namespace {
 // are written after every edit; frames the edit left alone keep their encoded data from the last
 // write.
 // A working copy is written after every edit without a progress bar of its own; a long one (a
-// whole animation recoloured) keeps the window painted as its frames go out.
+// whole animation recoloured) keeps the window painted as its frames go out, and one that an edit
+// supersedes stops at its next frame.
 void KeepPaintedWhileWriting(const void*, gif::TProgressStage, int, bool, const std::string&) {
+  if (TSupersedableWrite::Superseded()) throw std::runtime_error("superseded");
   BusyScope::KeepPainted();
 }
 
@@ -758,6 +765,7 @@ bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExi
             [&] {
               TGIFImage copy;
               copy.Assign(graphic);
+              copy.OnProgress = KeepPaintedWhileWriting;
               PrepareForSave(copy, true);
               EncodedDataOf(graphic);
               copy.EncodedDataCache = graphic.EncodedDataCache;
@@ -771,8 +779,29 @@ bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExi
       ok = false;
     }
   }
-  if (!ok) ShowMessage(Tr(texts::kErrorSaving).arg(fileName), MessageType::Warning, kOk);
+  // A write an edit superseded failed nothing: the copy is written again once the edits pause.
+  if (!ok && !TSupersedableWrite::Superseded()) ShowMessage(Tr(texts::kErrorSaving).arg(fileName), MessageType::Warning, kOk);
   return ok;
+}
+
+namespace {
+std::atomic<int> g_supersedable{0};
+std::atomic<bool> g_superseded{false};
+}  // namespace
+
+TSupersedableWrite::TSupersedableWrite() {
+  g_superseded = false;
+  ++g_supersedable;
+}
+
+TSupersedableWrite::~TSupersedableWrite() {
+  if (--g_supersedable == 0) g_superseded = false;
+}
+
+bool TSupersedableWrite::Superseded() { return g_superseded; }
+
+void TSupersedableWrite::Supersede() {
+  if (g_supersedable > 0) g_superseded = true;
 }
 
 bool HasSeveralFrames(const TGIFImage& image) {
