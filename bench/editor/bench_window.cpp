@@ -14,8 +14,8 @@
 // the call to its answer, beside its own target, and so is the user's Window|Next Document back to
 // the changed animation from a small document, which reads the animation's working copy (its
 // target is for 300 frames of 1920 x 1080). Then, three times each, a switch to the small document
-// and an Open of another small file made right after a delay edit of the animation, which leave
-// its whole working copy to be written (the longest hold of them against 200 ms); and a delay edit
+// and an Open of another small file made right after a delay edit of the animation just saved,
+// which leave its whole working copy to be written (the longest hold of them against 200 ms); and a delay edit
 // 0.7 s after AddFrameNoPrompts, a paste and a SetBitmap under the default palette rule, while the
 // working copy they left is written (how long the edit waits, against 250 ms).
 //
@@ -492,8 +492,9 @@ int main(int argc, char** argv) {
     allAnswered = false;
   }
   // Right after a one-frame edit of the animation, whose whole working copy is then due: a switch
-  // to the small document, and an Open of another small one. Each leaves the animation's working
-  // copy to be written before the animation can be put aside.
+  // to the small document, and an Open of another small one. The animation is saved before each
+  // edit, which ends its working copy: the edit's is then written whole, before the animation can
+  // be put aside.
   qint64 afterEditHeld = -1;
   bool afterEditDone = false;
   // The animation in front again, however the last call left the documents.
@@ -504,6 +505,15 @@ int main(int argc, char** argv) {
     }
     return frameCount() == frames + 2;
   };
+  // Saved, then a delay edit: its working copy is due whole.
+  auto savedAndEdited = [&](int value) {
+    const QDBusMessage saved = document->call(QStringLiteral("Save"));
+    QDBusInterface* props = frame(1, QStringLiteral("org.freedesktop.DBus.Properties"));
+    return saved.type() != QDBusMessage::ErrorMessage &&
+           props->call(QStringLiteral("Set"), QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
+                       QVariant::fromValue(QDBusVariant(value)))
+                   .type() != QDBusMessage::ErrorMessage;
+  };
   auto delayEdit = [&](int value) {
     QDBusInterface* props = frame(1, QStringLiteral("org.freedesktop.DBus.Properties"));
     return props->call(QStringLiteral("Set"), QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
@@ -513,12 +523,12 @@ int main(int argc, char** argv) {
     QDBusInterface* next = menu("Window|Next Document");
     afterEditDone = true;
     for (int i = 0; i < 3 && afterEditDone; ++i) {
-      afterEditDone = animationInFront(next) && delayEdit(41 + i).type() != QDBusMessage::ErrorMessage;
+      afterEditDone = animationInFront(next) && savedAndEdited(41 + i);
       if (!afterEditDone) break;
       if (measure("Window|Next Document right after a delay edit", [&] { return next->call(QStringLiteral("Execute")); }, 2) < 0)
         afterEditDone = false;
       afterEditHeld = std::max(afterEditHeld, lastHeld);
-      afterEditDone = afterEditDone && animationInFront(next) && delayEdit(51 + i).type() != QDBusMessage::ErrorMessage;
+      afterEditDone = afterEditDone && animationInFront(next) && savedAndEdited(51 + i);
       const QString other = dir.path() + QStringLiteral("/other%1.gif").arg(i);
       if (!afterEditDone || !MakeAnimation(other, 2, 32, 32)) {
         afterEditDone = false;

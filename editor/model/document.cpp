@@ -563,7 +563,6 @@ void TDocuments::PauseEnded() {
   if (TSupersedableWrite::Superseded() && active_ && active_->NeedsWorkingCopyWrite()) WriteLater(*active_);
 }
 
-
 bool TDocuments::WriteDueCopies() {
   copyPause_.stop();
   bool ok = true;

@@ -645,7 +645,8 @@ bool WriteAsItStands(TGIFImage& graphic, const Write& write) {
     throw;
   }
   graphic.OnProgress = progress;
-  graphic.EncodedDataCache->EndWrite();
+  // A superseded write reached only some frames: the others keep their data for the next.
+  if (!TSupersedableWrite::Superseded()) graphic.EncodedDataCache->EndWrite();
   return ok;
 }
 }  // namespace
@@ -771,7 +772,7 @@ bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExi
               copy.EncodedDataCache = graphic.EncodedDataCache;
               copy.EncodedDataCache->BeginWrite();
               ok = WriteGifFile(copy, fileName, true, nullptr);
-              copy.EncodedDataCache->EndWrite();
+              if (!TSupersedableWrite::Superseded()) copy.EncodedDataCache->EndWrite();
             },
             Tr(gif::texts::Saving));
       }
@@ -780,7 +781,8 @@ bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExi
     }
   }
   // A write an edit superseded failed nothing: the copy is written again once the edits pause.
-  if (!ok && !TSupersedableWrite::Superseded()) ShowMessage(Tr(texts::kErrorSaving).arg(fileName), MessageType::Warning, kOk);
+  if (!ok && !TSupersedableWrite::Superseded())
+    ShowMessage(Tr(texts::kErrorSaving).arg(fileName), MessageType::Warning, kOk);
   return ok;
 }
 
