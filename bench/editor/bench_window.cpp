@@ -514,11 +514,6 @@ int main(int argc, char** argv) {
                        QVariant::fromValue(QDBusVariant(value)))
                    .type() != QDBusMessage::ErrorMessage;
   };
-  auto delayEdit = [&](int value) {
-    QDBusInterface* props = frame(1, QStringLiteral("org.freedesktop.DBus.Properties"));
-    return props->call(QStringLiteral("Set"), QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
-                       QVariant::fromValue(QDBusVariant(value)));
-  };
   if (switched >= 0) {
     QDBusInterface* next = menu("Window|Next Document");
     afterEditDone = true;
@@ -568,9 +563,14 @@ int main(int argc, char** argv) {
         allAnswered = false;
         continue;
       }
+      // The frame's object found first: the edit timed is the one call that changes the document.
+      QDBusInterface* props = frame(1, QStringLiteral("org.freedesktop.DBus.Properties"));
       QThread::msleep(kEditAfterMs);
       const QByteArray title = QByteArray("a delay edit 0.7 s after ") + editsAfter[i].name;
-      editsAfter[i].ms = measure(title.constData(), [&] { return delayEdit(61 + static_cast<int>(i)); });
+      editsAfter[i].ms = measure(title.constData(), [&] {
+        return props->call(QStringLiteral("Set"), QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
+                           QVariant::fromValue(QDBusVariant(61 + static_cast<int>(i))));
+      });
     }
   }
   // Saved first, so that closing asks nothing.
