@@ -42,6 +42,23 @@ constexpr qint64 kDecodedHerePixels = 1 << 20;
                         QString::fromLatin1(kNoLongerExists).arg(QLatin1String(what)).arg(serial));
 }
 
+constexpr const char* kSwitchRefused =
+    "The editor could not make %1 the active document (the user was told why); %2 stays active";
+
+// A switch the editor refused (the active document's working copy could not be put aside): the
+// script is told, as the user was.
+[[noreturn]] void SwitchRefused(IAutomationHost& host, const QString& asked) {
+  const TMDIChild* active = host.Documents().Active();
+  throw AutomationError(kErrorFailed, QString::fromLatin1(kSwitchRefused)
+                                          .arg(asked, active ? active->FileName : QStringLiteral("no document")));
+}
+
+// After a member that brings the open document of file forward: raises when it did not come.
+void CheckBroughtForward(IAutomationHost& host, const QString& file) {
+  const int index = host.TabIndexForFile(file);
+  if (index >= 0 && host.DocumentIndex() != index) SwitchRefused(host, host.Documents().At(index)->FileName);
+}
+
 TGIFSubImage* FindFrame(std::uint64_t serial) {
   gif::TGIFImage& image = *SharedImage();
   for (int i = 0; i < image.Images().GetCount(); ++i)
@@ -77,7 +94,8 @@ bool PictureFromBytes(const QByteArray& bytes, gif::Bitmap& bitmap) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  const QSize size = reader.size();
+  // Past the largest picture Qt measures, a bitmap is measured from its own header.
+  const QSize size = reader.size().isValid() ? reader.size() : editor::DeclaredBmpSize(bytes.left(30));
   if (size.isValid() &&
       (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
        qint64(size.width()) * size.height() * 4 > kMaxPictureBytes))
@@ -163,7 +181,10 @@ bool TDocumentCache::CanUndo() const {
   return d.History.Count() > 0;
 }
 
-void TDocumentCache::MakeActive() { host_.ActivateDocument(&Document()); }
+void TDocumentCache::MakeActive() {
+  TMDIChild& d = Document();
+  if (!host_.ActivateDocument(&d)) SwitchRefused(host_, d.FileName);
+}
 
 int TDocuments::Count() const { return host_.Documents().Count(); }
 
@@ -539,7 +560,39 @@ void TGIFApplication::Wait(int milliseconds) {
 }
 
 void TGIFApplication::SetDocumentIndex(int index) {
-  if (index != host_.DocumentIndex()) host_.SetDocumentIndex(index);
+  if (index == host_.DocumentIndex()) return;
+  host_.SetDocumentIndex(index);
+  const editor::TDocuments& documents = host_.Documents();
+  if (index >= 0 && index < documents.Count() && host_.DocumentIndex() != index)
+    SwitchRefused(host_, documents.At(index)->FileName);
+}
+
+void TGIFApplication::NextDoc() {
+  const TMDIChild* before = host_.Documents().Active();
+  host_.NextDocument();
+  if (host_.Documents().Count() > 1 && host_.Documents().Active() == before)
+    SwitchRefused(host_, QStringLiteral("the next document"));
+}
+
+void TGIFApplication::PreviousDoc() {
+  const TMDIChild* before = host_.Documents().Active();
+  host_.PreviousDocument();
+  if (host_.Documents().Count() > 1 && host_.Documents().Active() == before)
+    SwitchRefused(host_, QStringLiteral("the previous document"));
+}
+
+bool TGIFApplication::IsFileOpen(const QString& file) {
+  if (!host_.IsFileOpen(file)) return false;
+  CheckBroughtForward(host_, file);
+  return true;
+}
+
+bool TGIFApplication::OpenFile(const QString& file) {
+  const bool open = host_.TabIndexForFile(file) >= 0;
+  const bool result = host_.OpenFile(file);
+  // A file already open is brought forward instead.
+  if (open) CheckBroughtForward(host_, file);
+  return result;
 }
 
 bool TGIFApplication::MenuExists(const QString& path) const {

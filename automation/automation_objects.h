@@ -293,13 +293,16 @@ public:
   bool GetImageSize(const QString& file, int& height, int& width);
   void HideProgress() { host_.HideProgress(); }
   QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText);
-  bool IsFileOpen(const QString& file) { return host_.IsFileOpen(file); }
+  // Raises when the file is open but the switch to it was refused.
+  bool IsFileOpen(const QString& file);
   bool IsImageAnimation(const QString& file) const;
   int MessageBox(const QString& text, const QString& caption, int flags);
   void NewDocument(int) { host_.NewDocument(); }
-  bool OpenFile(const QString& file) { return host_.OpenFile(file); }
-  void NextDoc() { host_.NextDocument(); }
-  void PreviousDoc() { host_.PreviousDocument(); }
+  // Raises when the file was open already and the switch to it was refused.
+  bool OpenFile(const QString& file);
+  // Raise when the switch was refused.
+  void NextDoc();
+  void PreviousDoc();
   void Quit() { host_.Quit(); }
   bool SaveAll() { return host_.SaveAll(); }
   void SendToBack() { host_.SendToBack(); }

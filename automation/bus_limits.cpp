@@ -8,6 +8,8 @@
 #include <QSequentialIterable>
 #include <QVariant>
 
+#include <dbus/dbus.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -86,7 +88,8 @@ struct Measure {
 
 // The member the call asked for, as the client named it.
 QString Asked(const QDBusMessage& call) {
-  if (call.interface() == QLatin1String("org.freedesktop.DBus.Properties") && call.member() == QLatin1String("Get"))
+  if (call.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+      (call.member() == QLatin1String("Get") || call.member() == QLatin1String("Set")))
     return QStringLiteral("the property %1").arg(call.arguments().value(1).toString());
   return call.member();
 }
@@ -112,6 +115,25 @@ QDBusMessage FittedReply(const QDBusMessage& call, const QDBusMessage& reply) {
                       .arg(kMaxArrayBytes);
   return call.createErrorReply(QLatin1String(kLimitsExceeded),
                                QStringLiteral("The answer to %1 does not fit in a bus message: %2").arg(Asked(call), why));
+}
+
+QString CallTooLarge(const QDBusMessage& call) {
+  Measure measure;
+  qint64 bytes = 0;
+  for (const QVariant& v : call.arguments()) bytes += measure.Value(v, false);
+  if (bytes <= kMaxCallBytes) return {};
+  return QStringLiteral("The call to %1 takes %2 bytes, and the editor takes at most %3 bytes (65 MiB) in one call")
+      .arg(Asked(call))
+      .arg(bytes)
+      .arg(kMaxCallBytes);
+}
+
+bool ReadWithoutPause(const QDBusConnection& connection) {
+  auto* raw = static_cast<DBusConnection*>(connection.internalPointer());
+  if (!raw) return false;
+  dbus_connection_set_max_received_size(raw, LONG_MAX);
+  dbus_connection_set_max_received_unix_fds(raw, LONG_MAX);
+  return true;
 }
 
 QString PathTooLong(const QString& path) {

@@ -166,6 +166,7 @@ bool TAutomationBus::Publish(QDBusConnection connection, QStringList* warnings) 
              .arg(connection.lastError().message()));
     return false;
   }
+  ReadWithoutPause(connection);
   if (!connection.registerVirtualObject(Root(), this, QDBusConnection::SubPath)) {
     warn(QStringLiteral("The automation objects could not be served: %1").arg(connection.lastError().message()));
     return false;
@@ -314,6 +315,9 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
   auto dbusError = [&](const char* name, const QString& text) {
     return error(QStringLiteral("org.freedesktop.DBus.Error.") + QLatin1String(name), text);
   };
+
+  if (const QString tooLarge = CallTooLarge(message); !tooLarge.isEmpty())
+    return error(QLatin1String(kLimitsExceeded), tooLarge);
 
   const QString path = message.path();
   const QString iface = message.interface();

@@ -98,11 +98,13 @@ DecodedThumb DecodeThumbnail(const QString& path, int size, const QColor& backgr
   for (int y = 0; y < h; ++y)
     std::copy_n(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w,
                 reinterpret_cast<std::uint32_t*>(picture.scanLine(y)));
-  out.Picture = QImage(size, size, QImage::Format_RGB32);
+  // Only the picture's own pixels are kept: a folder holds tens of thousands of small pictures, and
+  // the square they are shown in is painted with the grid.
+  out.Picture = QImage(w, h, QImage::Format_RGB32);
   out.Picture.fill(background);
   {
     QPainter painter(&out.Picture);
-    painter.drawImage((size - w) / 2, (size - h) / 2, picture);
+    painter.drawImage(0, 0, picture);
   }
   out.Ok = true;
   return out;

@@ -52,8 +52,8 @@ struct ThumbFile {
 // regard to case, sorted by name.
 std::vector<ThumbFile> CollectImageFiles(const QString& folder, int filterType);
 
-// One decoded file: the square thumbnail (the picture centred on the background) and the picture's
-// size in the file. Ok is false for a file that could not be read.
+// One decoded file: the picture at its thumbnail size (ThumbPictureSize), laid over the background,
+// and the picture's size in the file. Ok is false for a file that could not be read.
 struct DecodedThumb {
   bool Ok = false;
   int Width = 0;

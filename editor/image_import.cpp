@@ -13,6 +13,7 @@
 #include "gif/texts.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -20,6 +21,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -33,6 +35,8 @@ constexpr const char* kDropQuestion =
 constexpr const char* kMakeDefault = "Make this the &default";
 constexpr const char* kPictureTooLarge = "Error loading %1! The picture is too large.";
 constexpr const char* kPictureTooLargeSized = "Error loading %1! The picture is too large: %2 x %3 pixels.";
+// A GIF keeps a frame's width and height in 16 bits.
+constexpr int kMaxFrameSide = 65535;
 
 void RememberDrop(int result) {
   SettingsStore store;
@@ -60,34 +64,65 @@ bool PictureToBitmap(const QImage& picture, gif::Bitmap& bitmap) {
   return !bitmap.Empty();
 }
 
+QSize DeclaredBmpSize(const QByteArray& head) {
+  if (head.size() < 26 || !head.startsWith("BM")) return {};
+  const auto* h = reinterpret_cast<const uchar*>(head.constData()) + 14;
+  const quint32 headerSize = qFromLittleEndian<quint32>(h);
+  qint64 width = 0, height = 0;
+  quint16 planes = 0, bits = 0;
+  if (headerSize == 12) {
+    width = qFromLittleEndian<quint16>(h + 4);
+    height = qFromLittleEndian<quint16>(h + 6);
+    planes = qFromLittleEndian<quint16>(h + 8);
+    bits = qFromLittleEndian<quint16>(h + 10);
+  } else if (headerSize >= 16 && head.size() >= 30) {
+    width = qFromLittleEndian<qint32>(h + 4);
+    height = std::abs(static_cast<qint64>(qFromLittleEndian<qint32>(h + 8)));
+    planes = qFromLittleEndian<quint16>(h + 12);
+    bits = qFromLittleEndian<quint16>(h + 14);
+  }
+  const bool knownDepth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  if (width <= 0 || height <= 0 || height > std::numeric_limits<int>::max() || planes != 1 || !knownDepth) return {};
+  return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
 namespace {
 
-// Reads a BMP stream whenever the frame limit and the memory budget allow it; Qt's own cap on image
+// Reads a BMP stream whenever the frame limits and the memory budget allow it; Qt's own cap on image
 // allocations would refuse a phone's photo. A null picture when it cannot; when the picture is past
-// a limit, tooLarge (when given) takes its size.
-QImage ReadBmp(QImageReader& reader, QSize* tooLarge) {
+// a limit (a side past what a frame can be, more pixels than a frame may have, more memory than the
+// budget), tooLarge (when given) takes its size.
+QImage ReadBmp(QIODevice& device, QSize* tooLarge) {
   if (tooLarge) *tooLarge = QSize();
+  const QSize header = DeclaredBmpSize(device.peek(30));
+  QImageReader reader(&device, "BMP");
   reader.setDecideFormatFromContent(false);
   // A negative height is a valid picture whose rows run top down.
   const QSize declared = reader.size();
-  if (declared.height() == std::numeric_limits<int>::min()) return {};
-  const QSize size(declared.width(), std::abs(declared.height()));
+  QSize size = declared.height() == std::numeric_limits<int>::min()
+                   ? QSize()
+                   : QSize(declared.width(), std::abs(declared.height()));
+  const bool readable = size.isValid() && !size.isEmpty();
+  if (!readable) size = header;
   if (!size.isValid() || size.isEmpty()) return {};
   const std::uint64_t pixels = std::uint64_t(size.width()) * std::uint64_t(size.height());
   // The decoded picture and the bitmap made from it, 32 bits a pixel each.
   const std::uint64_t bytes = pixels * 8;
-  if (pixels > gif::GIFDefaults().MaxFramePixels || bytes > gif::GIFDefaults().MemoryBudget) {
+  if (size.width() > kMaxFrameSide || size.height() > kMaxFrameSide ||
+      pixels > gif::GIFDefaults().MaxFramePixels || bytes > gif::GIFDefaults().MemoryBudget) {
     if (tooLarge) *tooLarge = size;
     return {};
   }
+  if (!readable) return {};
   reader.setAllocationLimit(static_cast<int>(std::min<std::uint64_t>(bytes / (1u << 20) + 1, 1u << 30)));
   return reader.read();
 }
 
 bool ReadBitmapFile(const QString& fileName, gif::Bitmap& bitmap, QSize* tooLarge) {
-  QImageReader reader(fileName, "BMP");
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
   // Only a header that declares an alpha mask reads as a picture with an alpha channel.
-  return PictureToBitmap(ReadBmp(reader, tooLarge), bitmap);
+  return PictureToBitmap(ReadBmp(file, tooLarge), bitmap);
 }
 
 // A picture past a limit is too large, never corrupt: the user hears how large it is.
@@ -102,33 +137,63 @@ bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha, Q
   if (dib.size() < 40) return false;
   const auto* p = reinterpret_cast<const uchar*>(dib.constData());
   const quint32 headerSize = qFromLittleEndian<quint32>(p);
+  const quint16 bits = qFromLittleEndian<quint16>(p + 14);
+  const quint32 compression = qFromLittleEndian<quint32>(p + 16);
   const quint32 colorsUsed = qFromLittleEndian<quint32>(p + 32);
   if (headerSize < 40 || headerSize > static_cast<quint32>(dib.size()) || colorsUsed > 256) return false;
+  // Behind a plain info header, bit fields put their masks (red, green, blue, and alpha for the
+  // alpha kind) before the colours; larger headers hold them.
+  constexpr quint32 kBitFields = 3, kAlphaBitFields = 6;
+  const quint32 maskBytes =
+      headerSize > 40 ? 0 : compression == kBitFields ? 12 : compression == kAlphaBitFields ? 16 : 0;
+  const qsizetype rowsAt = headerSize + maskBytes + 4 * static_cast<qsizetype>(colorsUsed);
+  if (rowsAt > dib.size()) return false;
   // The file header a BMP stream starts with, in front of the packed bitmap.
   QByteArray file(14, '\0');
   auto* h = reinterpret_cast<uchar*>(file.data());
   h[0] = 'B';
   h[1] = 'M';
   qToLittleEndian<quint32>(static_cast<quint32>(14 + dib.size()), h + 2);
-  qToLittleEndian<quint32>(14 + headerSize + 4 * colorsUsed, h + 10);
+  qToLittleEndian<quint32>(static_cast<quint32>(14 + rowsAt), h + 10);
   file += dib;
+  // Qt reads the colours of the alpha kind as plain bit fields; the alpha is taken below.
+  if (compression == kAlphaBitFields) qToLittleEndian<quint32>(kBitFields, file.data() + 14 + 16);
   QBuffer buffer(&file);
   if (!buffer.open(QIODevice::ReadOnly)) return false;
-  QImageReader reader(&buffer, "BMP");
-  QImage image = ReadBmp(reader, tooLarge);
+  QImage image = ReadBmp(buffer, tooLarge);
   if (image.isNull()) return false;
-  // A BMP stream takes no alpha from 32-bit rows: the opacity comes from the DIB's own bytes, whose
-  // rows run bottom up, or top down under a negative height.
+  // A BMP stream takes no alpha from 32-bit rows: the opacity comes from the DIB's own pixels, whose
+  // rows run bottom up, or top down under a negative height; in the bits its alpha mask names under
+  // bit fields, else in the fourth byte.
+  quint32 alphaMask = 0xFF000000u;
+  if (compression == kBitFields || compression == kAlphaBitFields) {
+    const quint32 masksAt = headerSize > 40 ? 40 : headerSize;
+    const quint32 masksEnd = headerSize > 40 ? headerSize : headerSize + maskBytes;
+    const uchar* masks = p + masksAt;
+    alphaMask = 0;
+    if (masksEnd - masksAt >= 16) {
+      alphaMask = qFromLittleEndian<quint32>(masks + 12);
+    } else if (masksEnd - masksAt >= 12) {
+      // No alpha mask: the byte the colours leave free holds it, as in a plain 32-bit bitmap.
+      const quint32 colours = qFromLittleEndian<quint32>(masks) | qFromLittleEndian<quint32>(masks + 4) |
+                              qFromLittleEndian<quint32>(masks + 8);
+      if (!(colours & 0xFF000000u)) alphaMask = 0xFF000000u;
+    }
+  }
   const int width = image.width(), height = image.height();
   const bool bottomUp = qFromLittleEndian<qint32>(p + 8) > 0;
-  const qsizetype rowsAt = headerSize + 4 * static_cast<qsizetype>(colorsUsed);
-  if (alpha && qFromLittleEndian<quint16>(p + 14) == 32 &&
-      dib.size() >= rowsAt + 4 * static_cast<qsizetype>(width) * height) {
+  if (alpha && bits == 32 && alphaMask != 0 && dib.size() >= rowsAt + 4 * static_cast<qsizetype>(width) * height) {
+    const int shift = std::countr_zero(alphaMask);
+    const quint32 top = alphaMask >> shift;
     image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
       const uchar* row = p + rowsAt + 4 * static_cast<qsizetype>(width) * (bottomUp ? height - 1 - y : y);
       auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < width; ++x) out[x] = (out[x] & 0x00FFFFFFu) | (QRgb{row[4 * x + 3]} << 24);
+      for (int x = 0; x < width; ++x) {
+        const quint32 value = (qFromLittleEndian<quint32>(row + 4 * x) & alphaMask) >> shift;
+        const quint32 opacity = top == 0xFF ? value : static_cast<quint32>((std::uint64_t(value) * 255 + top / 2) / top);
+        out[x] = (out[x] & 0x00FFFFFFu) | (opacity << 24);
+      }
     }
   }
   return PictureToBitmap(image, bitmap);

@@ -61,11 +61,17 @@ int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage
 // colour); pictures without one keep their pixels. False when it holds nothing.
 bool PictureToBitmap(const QImage& picture, gif::Bitmap& bitmap);
 
+// The size a BMP file's own header declares (its first 30 bytes), rows top down or bottom up alike;
+// invalid when the header is not one a bitmap can have. Qt's reader declares no size past
+// 16384 x 16384 pixels: a picture larger than that is measured here, to be told too large.
+QSize DeclaredBmpSize(const QByteArray& head);
+
 // A packed device-independent bitmap (info header, colour table, rows bottom up, or top down under a
 // negative height) as a bitmap; false when the bytes do not hold one, or when the picture is past the
 // frame limit or the memory budget (then `tooLarge`, when given, takes its size). With alpha, the
-// fourth byte of each 32-bit pixel is its opacity and the picture is laid over the backdrop of
-// transparent frames; without it, those bytes mean nothing.
+// alpha of each 32-bit pixel is its opacity (the bits its alpha mask names under bit fields, else its
+// fourth byte) and the picture is laid over the backdrop of transparent frames; without it, those
+// bytes mean nothing.
 bool PackedDibToBitmap(const QByteArray& dib, gif::Bitmap& bitmap, bool alpha = false, QSize* tooLarge = nullptr);
 
 }  // namespace movinta::editor

@@ -425,10 +425,15 @@ void TfrmThumbWin::grdThumbsDrawCell(QPainter& painter, int index, const QRect& 
   const bool selected = index == grdThumbs->Selected();
   painter.fillRect(inner, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
   qDrawShadePanel(&painter, inner, pal, true, 1);
+  // The thumbnail's square on the window colour, the picture centred in it.
   const QImage& picture = commands_->Thumbnails()[index];
-  const QRect pic(inner.left() + (inner.width() - picture.width()) / 2,
-                  inner.top() + (inner.height() - picture.height()) / 2, picture.width(), picture.height());
-  painter.drawImage(pic.topLeft(), picture);
+  const int side = commands_->ThumbSize();
+  const QRect pic(inner.left() + (inner.width() - side) / 2, inner.top() + (inner.height() - side) / 2, side, side);
+  painter.fillRect(pic, QGuiApplication::palette().color(QPalette::Base));
+  painter.save();
+  painter.setClipRect(pic, Qt::IntersectClip);
+  painter.drawImage(pic.left() + (side - picture.width()) / 2, pic.top() + (side - picture.height()) / 2, picture);
+  painter.restore();
   qDrawShadePanel(&painter, pic.adjusted(-1, -1, 1, 1), pal, false, 1);
   painter.setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::WindowText));
   painter.setFont(font());

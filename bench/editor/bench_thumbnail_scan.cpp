@@ -10,7 +10,12 @@
 // exits with 1 when a side made fewer thumbnails than files or the one-thread peer took over 1.5
 // times that a file.
 //
-//   bench_thumbnail_scan [photos] [others] [repeats]
+// First, in the fresh process, the memory the thumbnails of a folder of many small GIFs (40 x 30)
+// keep: a thumbnail holds about its own pixels, and 50,000 of them stay under 500 MB resident (the
+// target scales with the count). The benchmark prints the growth of the resident memory beside
+// the target, and says "NOT MET" and exits with 1 past it.
+//
+//   bench_thumbnail_scan [photos] [others] [repeats] [small GIFs]
 #include "bench/common/machine.h"
 #include "editor/commands/image_browser_commands.h"
 #include "editor/image_browser_scan.h"
@@ -76,6 +81,62 @@ QProcessEnvironment PeerEnvironment(bool oneThread) {
   return env;
 }
 
+// The process's resident memory, in bytes.
+double ResidentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+  return 0;
+}
+
+// Scans a folder of `count` copies of one 40 x 30 GIF and prints what the thumbnails keep resident;
+// true when it is within the target.
+bool SmallGifMemory(const QString& gm, const QString& root, int count, QWidget& owner) {
+  constexpr int kWidth = 40, kHeight = 30;
+  constexpr double kTargetBytes = 500e6, kTargetCount = 50000, kMB = 1e6;
+  const QString folder = root + QStringLiteral("/small");
+  QDir().mkpath(folder);
+  std::printf("making %d GIFs of %d x %d...\n", count, kWidth, kHeight);
+  std::fflush(stdout);
+  const QString png = root + QStringLiteral("/small.png"), gif = root + QStringLiteral("/small.gif");
+  Photo(kWidth, kHeight, 5).save(png, "PNG");
+  QProcess convert;
+  convert.start(gm, {QStringLiteral("convert"), png, gif});
+  QFile source(gif);
+  if (!convert.waitForFinished(-1) || convert.exitCode() != 0 || !source.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "gm convert failed\n");
+    return false;
+  }
+  const QByteArray bytes = source.readAll();
+  for (int i = 0; i < count; ++i) {
+    QFile out(folder + QStringLiteral("/small%1.gif").arg(i, 5, 10, QLatin1Char('0')));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
+      return false;
+    }
+  }
+  const double before = ResidentBytes();
+  movinta::editor::TImageBrowserCommands commands(&owner);
+  const auto t0 = Clock::now();
+  commands.ScanImageFolder(folder);
+  const double ms = Ms(t0, Clock::now());
+  const double after = ResidentBytes();
+  const int made = commands.ThumbCount();
+  const double growth = after - before, target = kTargetBytes * count / kTargetCount;
+  bench::PrintMachine(QStringLiteral("%1 decoding, the GUI thread delivering").arg(ScanThreads(count)).toUtf8().constData());
+  std::printf("thumbnails of %d GIFs of %d x %d into %d-pixel thumbnails: %d made in %.1f s\n", count, kWidth, kHeight,
+              commands.ThumbSize(), made, ms / 1e3);
+  std::printf("  resident: %.0f MB before the scan, %.0f MB after; the thumbnails keep %.0f MB, %.1f KB each "
+              "(their pixels: %.1f KB)\n",
+              before / kMB, after / kMB, growth / kMB, growth / std::max(made, 1) / 1e3, kWidth * kHeight * 4 / 1e3);
+  const bool met = made == count && growth <= target;
+  std::printf("thumbnails' memory: at most %.0f MB for %d (500 MB for 50,000), every file a thumbnail: %s\n",
+              target / kMB, count, met ? "met" : "NOT MET");
+  std::fflush(stdout);
+  return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +145,7 @@ int main(int argc, char** argv) {
   const int photos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
   const int others = argc > 2 ? std::max(0, std::atoi(argv[2])) : 100;
   const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2;
+  const int smallGifs = argc > 4 ? std::max(0, std::atoi(argv[4])) : 50000;
   const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
   if (gm.isEmpty()) {
     std::fprintf(stderr, "gm (package graphicsmagick) is needed as the peer\n");
@@ -92,6 +154,12 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;
+  bool memoryMet = true;
+  if (smallGifs > 0) {
+    QWidget owner;
+    memoryMet = SmallGifMemory(gm, dir.path(), smallGifs, owner);
+    QDir(dir.path() + QStringLiteral("/small")).removeRecursively();
+  }
   const QString folder = dir.path() + QStringLiteral("/pictures");
   QDir().mkpath(folder);
   std::printf("making %d photos and %d PNG/GIF pictures...\n", photos, others);
@@ -199,7 +267,7 @@ int main(int argc, char** argv) {
     std::printf("  peer: %-48s  %9.1f ms, ratio scan / peer %.2f; %.1f process-ms a file\n", peer.Name.toUtf8().constData(),
                 peer.Ms, ours / peer.Ms, peer.ProcessMs / fileCount);
   std::printf("  peer alone: its one-thread processes one after another: %.1f process-ms a file\n", aloneMs);
-  bool met = true;
+  bool met = memoryMet;
   const bool allThumbnails = made == scanned && scanned == static_cast<int>(files.size()) && peers[0].Complete && peers[1].Complete;
   std::printf("thumbnails: one a file on each side: %s\n", allThumbnails ? "met" : "NOT MET");
   met = met && allThumbnails;

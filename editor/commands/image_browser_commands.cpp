@@ -178,7 +178,11 @@ void TImageBrowserCommands::ScanImageFolder(const QString& folderName) {
     try {
       const ThumbFile& f = files[static_cast<std::size_t>(i)];
       records_.push_back({f.Name, thumb.Height, thumb.Width, static_cast<int>(SizeInKB(f.Size))});
-      pictures_.append(std::move(thumb.Picture));
+      // Kept as a copy made here: the decoder's picture lies among what the worker freed after
+      // it, and kept there 50,000 small thumbnails held nearly twice their pixels.
+      const QImage kept = thumb.Picture.copy();
+      if (kept.isNull()) throw std::bad_alloc();
+      pictures_.append(kept);
     } catch (const std::exception&) {
       if (records_.size() > static_cast<std::size_t>(pictures_.size())) records_.pop_back();
       return false;

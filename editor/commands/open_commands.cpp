@@ -142,8 +142,10 @@ TMDIChild* TOpenCommands::OpenFile(const QString& fileName) {
   return OpenGifDocument(fileName) ? documents_.Active() : nullptr;
 }
 
-std::unique_ptr<TGIFImage> TOpenCommands::ReadForOpen(const QString& path, bool& tooLarge) {
+std::unique_ptr<TGIFImage> TOpenCommands::ReadForOpen(const QString& path, bool& tooLarge,
+                                                      std::optional<gif::TFileStamp>& stamp) {
   tooLarge = false;
+  stamp.reset();
   if (!QFileInfo(path).isFile()) return nullptr;
   // The warnings' questions reach the window on its own thread while the file is read aside.
   gif::TGIFWarningEvent warning;
@@ -153,6 +155,7 @@ std::unique_ptr<TGIFImage> TOpenCommands::ReadForOpen(const QString& path, bool&
     };
   TGifRead read = ReadGifAside(path, std::move(warning));
   if (read.Result == TGifRead::Outcome::Unreadable) return nullptr;
+  if (read.Stamped) stamp = read.Stamp;
   if (!read.Image) {
     tooLarge = read.Result == TGifRead::Outcome::TooLarge;
     // A load that stops part way never reports its end; the bar must not stay.
@@ -168,9 +171,10 @@ bool TOpenCommands::OpenGifDocument(const QString& path) {
   const QString full = ExpandFileName(path);
   std::unique_ptr<TGIFImage> image;
   bool tooLarge = false;
+  std::optional<gif::TFileStamp> stamp;
   {
     BusyScope busy;
-    image = ReadForOpen(full, tooLarge);
+    image = ReadForOpen(full, tooLarge, stamp);
   }
   // The active document is put aside only once the new file has been read, so a failure leaves
   // it as it was.
@@ -184,12 +188,13 @@ bool TOpenCommands::OpenGifDocument(const QString& path) {
       ShowMessage(Tr(kUnsupported).arg(FileNameOnly(full)), MessageType::Warning, kOk);
     return false;
   }
-  if (!LoadImageIntoWindow(std::move(image), full)) return false;
+  if (!LoadImageIntoWindow(std::move(image), full, stamp ? &*stamp : nullptr)) return false;
   AddRecentFile(full);
   return true;
 }
 
-bool TOpenCommands::LoadImageIntoWindow(std::unique_ptr<TGIFImage> image, const QString& path) {
+bool TOpenCommands::LoadImageIntoWindow(std::unique_ptr<TGIFImage> image, const QString& path,
+                                        const gif::TFileStamp* stamp) {
   const int count = image->Images().GetCount();
   if (count < 2 && (count == 0 || image->Images().GetFrame(0)->IsEmpty())) {
     ShowMessage(Tr(kUnableToDecode).arg(path), MessageType::Warning, kOk);
@@ -197,7 +202,7 @@ bool TOpenCommands::LoadImageIntoWindow(std::unique_ptr<TGIFImage> image, const 
     return false;
   }
   ReadMaxUndo();
-  TMDIChild* d = documents_.OpenDocument(path, std::move(image));
+  TMDIChild* d = documents_.OpenDocument(path, std::move(image), stamp);
   if (!d) return false;
 
   TGIFImage& shown = *SharedImage();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -118,8 +119,9 @@ private:
   void GifWarning(const void* sender, int severity, const std::string& message);
   // Reads the GIF for opening, with the warning handler when warnings are on; null when it cannot.
   // `tooLarge` says the memory budget refused it.
-  std::unique_ptr<TGIFImage> ReadForOpen(const QString& path, bool& tooLarge);
-  bool LoadImageIntoWindow(std::unique_ptr<TGIFImage> image, const QString& path);
+  // stamp: the file as the read found it, for the document to know when another program changed it.
+  std::unique_ptr<TGIFImage> ReadForOpen(const QString& path, bool& tooLarge, std::optional<gif::TFileStamp>& stamp);
+  bool LoadImageIntoWindow(std::unique_ptr<TGIFImage> image, const QString& path, const gif::TFileStamp* stamp);
   void RenumberRecentFiles();
 
   TDocuments& documents_;

@@ -43,7 +43,21 @@ void TMDIChild::SetMaxUndo(int n) {
   MaxUndo = n;
 }
 
-bool TMDIChild::FlushWorkingCopy() {
+bool TMDIChild::OwnWorkingCopyName(QString& error) {
+  if (keptCopy_.Names(WorkingCopy)) return true;
+  // Never made, removed by a cleaner of the temporary folder, or another program's file put at its
+  // name: a new private name, the old one left as it is.
+  const QString made = NewWorkingTempFile();
+  if (made.isEmpty()) {
+    error = Tr(texts::kNoTempFile).arg(GetTempDirectory());
+    return false;
+  }
+  WorkingCopy = made;
+  keptCopy_.Hold(made);
+  return true;
+}
+
+bool TMDIChild::FlushWorkingCopy(bool tell) {
   if (!Loaded || workingCopyCurrent_) return true;
   TGIFImage& image = *SharedImage();
   if (image.IsEmpty()) {
@@ -52,17 +66,20 @@ bool TMDIChild::FlushWorkingCopy() {
     workingCopyCurrent_ = true;
     return true;
   }
-  if (WorkingCopy.isEmpty() || !QFileInfo::exists(WorkingCopy)) {
-    WorkingCopy = NewWorkingTempFile();
-    if (WorkingCopy.isEmpty()) {
-      ShowMessage(Tr(texts::kErrorSaving).arg(GetTempDirectory()), MessageType::Warning, kOk);
-      return false;
+  QString error;
+  // Once more on a new name when another program put its file at the name during the write.
+  for (int attempt = 0; attempt < 2 && OwnWorkingCopyName(error); ++attempt) {
+    if (WriteWorkingCopy(image, WorkingCopy, &error)) {
+      keptCopy_.Hold(WorkingCopy);
+      workingCopyCurrent_ = true;
+      return true;
     }
+    // An edit superseded the write: nothing failed, and the copy is written when the edits pause.
+    if (TSupersedableWrite::Superseded()) return false;
+    if (keptCopy_.Names(WorkingCopy)) break;
   }
-  if (!SaveGraphicToFile(image, WorkingCopy, false, false)) return false;
-  keptCopy_.Hold(WorkingCopy);
-  workingCopyCurrent_ = true;
-  return true;
+  if (tell) ShowMessage(Tr(texts::kWorkingCopyNotWritten).arg(DisplayName(), error), MessageType::Warning, kOk);
+  return false;
 }
 
 bool TMDIChild::NeedsWorkingCopyWrite() const {
@@ -75,7 +92,31 @@ bool TMDIChild::NeedsWorkingCopyWrite() const {
 }
 
 void TMDIChild::WriteDueCopyBeforeSave() {
-  if (NeedsWorkingCopyWrite()) FlushWorkingCopy();
+  if (NeedsWorkingCopyWrite()) FlushWorkingCopy(false);
+}
+
+bool TMDIChild::FileChangedSinceRead() const {
+  gif::TFileStamp now;
+  return !fileRead_ || !StampOfFile(FileName, now) || !(now == *fileRead_);
+}
+
+void TMDIChild::StampFile(const gif::TFileStamp* read) {
+  gif::TFileStamp now;
+  if (read)
+    fileRead_ = *read;
+  else if (StampOfFile(FileName, now))
+    fileRead_ = now;
+  else
+    fileRead_.reset();
+  changeTold_.reset();
+}
+
+void TMDIChild::TellFileChanged(const char* text) {
+  gif::TFileStamp now;
+  if (!StampOfFile(FileName, now)) now = {};
+  if (changeTold_ && *changeTold_ == now) return;
+  changeTold_ = now;
+  ShowMessage(Tr(text).arg(FileName), MessageType::Warning, kOk);
 }
 
 void TMDIChild::SetModified(bool value) {
@@ -92,8 +133,7 @@ void TMDIChild::DeleteWorkingCopy() {
   // it waits for the pause any more.
   std::erase(owner_.copiesDue_, Serial);
   if (WorkingCopy.isEmpty()) return;
-  keptCopy_.Release();
-  DeleteTempFile(WorkingCopy);
+  keptCopy_.Remove(WorkingCopy);
   WorkingCopy.clear();
   workingCopyCurrent_ = false;
 }
@@ -154,6 +194,7 @@ bool TMDIChild::WriteTo(const QString& fileName) {
 }
 
 void TMDIChild::AfterWrite() {
+  StampFile();
   Modified = false;
   Untitled = false;
   History.Clear();
@@ -231,6 +272,30 @@ bool TMDIChild::ReloadWorkingImageFrom(const QString& source) {
   return owner_.ReloadDocument(source);
 }
 
+bool TMDIChild::ReadBackSavedFile() {
+  if (!Loaded) return false;
+  TGifRead read;
+  const bool unchanged = !FileChangedSinceRead();
+  if (unchanged) read = ReadGifAside(FileName);
+  // Checked again by what the read found: a write during the read leaves the document as it is.
+  if (read.Image && read.Stamped && fileRead_ && read.Stamp == *fileRead_) {
+    ReplaceSharedImage(std::move(read.Image));
+    EditorView()->DocumentLoaded(this);
+    return true;
+  }
+  // The document differs from what the file holds: it is modified, its working copy due.
+  SetModified(true);
+  if (read.Image) {
+    ReleaseImageAside(std::move(read.Image));
+    TellFileChanged(texts::kFileChangedKeepDocument);
+  } else if (unchanged) {
+    ShowMessage(Tr(texts::kErrorLoading).arg(FileName), MessageType::Warning, kOk);
+  } else {
+    TellFileChanged(texts::kFileChangedKeepDocument);
+  }
+  return false;
+}
+
 bool TMDIChild::AdoptSnapshot(TActiveAnimation& whole) {
   // The working copy written now would be the snapshot the animation was just read back from,
   // byte for byte: the snapshot becomes the working copy, and the image is what reading that
@@ -241,11 +306,8 @@ bool TMDIChild::AdoptSnapshot(TActiveAnimation& whole) {
   // The comparison writes the whole animation: aside, while the window stays painted.
   RunAsideOn(image, [&] { same = WritesAsWorkingCopy(image, *whole.ReadSnapshot()); }, Tr(gif::texts::Saving));
   if (!same) return false;
-  if (WorkingCopy.isEmpty() || !QFileInfo::exists(WorkingCopy)) {
-    WorkingCopy = NewWorkingTempFile();
-    if (WorkingCopy.isEmpty()) return false;
-  }
-  if (!whole.HandOverSnapshot(WorkingCopy)) return false;
+  QString error;
+  if (!OwnWorkingCopyName(error) || !whole.HandOverSnapshot(WorkingCopy)) return false;
   keptCopy_.Hold(WorkingCopy);
   EditorView()->DocumentLoaded(this);
   return true;
@@ -269,8 +331,8 @@ void TMDIChild::Undo() {
   if (History.Count() > 0) {
     EditorView()->ShowFrame(frame);
   } else if (!Untitled && History.Trimmed() == 0 && FileExistsOnDisk()) {
-    // Back at the saved state: the file on disk is the document again.
-    if (ReloadWorkingImageFrom(FileName)) {
+    // Back at the saved state: the file on disk is the document again, while it is the file read.
+    if (ReadBackSavedFile()) {
       CurrentFrame = 0;
       SetModified(false);
       DeleteWorkingCopy();
@@ -381,19 +443,22 @@ TMDIChild* TDocuments::NewDocument(std::unique_ptr<TGIFImage> image) {
 
 TMDIChild* TDocuments::OpenDocument(const QString& fileName) {
   const QString full = ExpandFileName(fileName);
-  std::unique_ptr<TGIFImage> image = ReadGifAside(full).Image;
-  if (!image) {
+  TGifRead read = ReadGifAside(full);
+  if (!read.Image) {
     MessageBeep();
     ShowMessage(Tr(texts::kErrorLoading).arg(full), MessageType::Warning, kOk);
     return nullptr;
   }
-  return OpenDocument(full, std::move(image));
+  return OpenDocument(full, std::move(read.Image), read.Stamped ? &read.Stamp : nullptr);
 }
 
-TMDIChild* TDocuments::OpenDocument(const QString& fileName, std::unique_ptr<TGIFImage> image) {
+TMDIChild* TDocuments::OpenDocument(const QString& fileName, std::unique_ptr<TGIFImage> image,
+                                    const gif::TFileStamp* read) {
   BeforeChange();
   if (!image || !PutActiveAside()) return nullptr;
-  return AddDocument(std::make_unique<TMDIChild>(*this, ExpandFileName(fileName), true), std::move(image));
+  auto document = std::make_unique<TMDIChild>(*this, ExpandFileName(fileName), true);
+  document->StampFile(read);
+  return AddDocument(std::move(document), std::move(image));
 }
 
 bool TDocuments::Activate(TMDIChild* document) {
@@ -430,19 +495,22 @@ bool TDocuments::SwitchTo(TMDIChild& arriving) {
   const QString name = document.DisplayName(), fileName = document.FileName;
   const bool onDisk = document.FileExistsOnDisk();
   EditorView()->StatusText(2, Tr(texts::kReadingImage).arg(name));
-  std::unique_ptr<TGIFImage> image;
+  TGifRead read;
   if (fromCopy || onDisk)
-    image = ReadGifAside(source).Image;
+    read = ReadGifAside(source);
   else
-    image = std::make_unique<TGIFImage>();  // never written: it starts empty
+    read.Image = std::make_unique<TGIFImage>();  // never written: it starts empty
   bool fromDisk = false;
-  if (!image && fromCopy && onDisk) {
+  if (!read.Image && fromCopy && onDisk) {
     const int answer = ShowMessage(Tr(texts::kReloadFromDisk).arg(name), MessageType::Warning, kYesNo);
     if (answer == mrYes) {
-      image = ReadGifAside(fileName).Image;
-      fromDisk = image != nullptr;
+      read = ReadGifAside(fileName);
+      fromDisk = read.Image != nullptr;
     }
   }
+  std::unique_ptr<TGIFImage> image = std::move(read.Image);
+  // Read from the file: what it holds now, which may not be what was read before.
+  const bool fromFile = fromDisk || (!fromCopy && onDisk);
   EditorView()->StatusText(2, QString());
   if (!image) {
     ShowMessage(Tr(texts::kErrorLoading).arg(fromDisk ? fileName : source), MessageType::Warning, kOk);
@@ -466,6 +534,11 @@ bool TDocuments::SwitchTo(TMDIChild& arriving) {
     d.DeleteWorkingCopy();
     d.Modified = false;
   }
+  // An unmodified document whose file another program changed shows what the file holds now; the
+  // entries of its history were made on other content.
+  const bool changed = fromFile && !fromDisk && read.Stamped && d.fileRead_ && !(read.Stamp == *d.fileRead_);
+  if (changed) d.History.Clear();
+  if (fromFile) d.StampFile(read.Stamped ? &read.Stamp : nullptr);
 
   ReplaceSharedImage(std::move(image));
   if (active_) active_->Loaded = false;
@@ -474,6 +547,7 @@ bool TDocuments::SwitchTo(TMDIChild& arriving) {
   active_ = &d;
   EditorView()->DocumentLoaded(&d);
   EditorView()->DocumentStateChanged(&d);
+  if (changed) d.TellFileChanged(texts::kFileChangedShown);
   return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -81,14 +82,18 @@ public:
 
   // Whether the working copy holds the document's current content.
   bool WorkingCopyCurrent() const { return workingCopyCurrent_; }
-  // Writes the working image to the working copy when it is not current; false on failure (reported).
-  bool FlushWorkingCopy();
+  // Writes the working image to the working copy when it is not current; false on failure (said to
+  // the user unless tell is false).
+  bool FlushWorkingCopy(bool tell = true);
   // Whether a switch would have to write the working copy before the document can be read back.
   bool NeedsWorkingCopyWrite() const;
-  // Before a save: writes the working copy when edits left it due (reported when that fails), so
-  // that the save copies the frames' data from it rather than encoding them again, as every later
-  // save and switch does.
+  // Before a save: writes the working copy when edits left it due, so that the save copies the
+  // frames' data from it rather than encoding them again, as every later save and switch does. A
+  // failure is not said: the save goes on without it, and the user was told when the edits paused.
   void WriteDueCopyBeforeSave();
+  // Whether the file on disk is no longer the one the document last read or wrote there: another
+  // program wrote it, replaced it or removed it since.
+  bool FileChangedSinceRead() const;
   // The row of the frame inspector the last undo points at.
   int InspectorRowForCaption(const QString& caption) const;
 
@@ -104,6 +109,18 @@ private:
   bool WriteTo(const QString& fileName);
   void AfterWrite();
   bool ReloadWorkingImageFrom(const QString& source);
+  // The last undo of a saved document: reads the file back as the document when it is the file
+  // that was read; otherwise the document stays as the undo made it, modified, and the user is told.
+  // True when the file was read back.
+  bool ReadBackSavedFile();
+  // The file as the document has just read or written it: later reads compare with it. Stamped now
+  // when read is null.
+  void StampFile(const gif::TFileStamp* read = nullptr);
+  // Tells the user, once for each state of the file, that another program changed it.
+  void TellFileChanged(const char* text);
+  // A working copy name whose file is the document's own: the one it has while it still names the
+  // held file, else a new private one. False, with the reason in error, when none can be made.
+  bool OwnWorkingCopyName(QString& error);
   // The name to read the working copy by, made again from the held file when a cleaner of the
   // temporary folder removed it. Empty when it cannot be read, the user told what is lost.
   QString ReadableWorkingCopy();
@@ -115,6 +132,8 @@ private:
   // The working copy is a modified document's only copy: it is held from every write on.
   TKeptFile keptCopy_;
   bool workingCopyCurrent_ = false;
+  // The file on disk as the document last read or wrote it, and as the user was last told of it.
+  std::optional<gif::TFileStamp> fileRead_, changeTold_;
   // While a TUndoGroup keeps the whole animation, the entries of its command are not recorded.
   int wholeKept_ = 0;
   int entriesCovered_ = 0;
@@ -138,7 +157,9 @@ public:
   TMDIChild* OpenDocument(const QString& fileName);
   // The same with the file already read into image, which the document takes: a caller that has
   // checked the file opens it without reading it a second time.
-  TMDIChild* OpenDocument(const QString& fileName, std::unique_ptr<TGIFImage> image);
+  // read is the file as the read of image found it (TGifRead::Stamp); without it, as it is now.
+  TMDIChild* OpenDocument(const QString& fileName, std::unique_ptr<TGIFImage> image,
+                          const gif::TFileStamp* read = nullptr);
   // Makes the document the active one; false (reported) when the switch cannot be made, in which
   // case the previous document stays active and loaded.
   bool Activate(TMDIChild* document);

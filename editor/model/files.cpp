@@ -91,6 +91,16 @@ void DeleteTempFile(const QString& name) {
   RemoveFileAside(name);
 }
 
+bool StampOfFile(const QString& path, gif::TFileStamp& stamp) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  stamp.Size = st.st_size;
+  stamp.Modified = st.st_mtim;
+  return true;
+}
+
 void TKeptFile::Hold(const QString& name) {
   Release();
   descriptor_ = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -99,6 +109,17 @@ void TKeptFile::Hold(const QString& name) {
 void TKeptFile::Release() {
   // Once its name went, this is the last hold on the file: freeing its blocks takes a while.
   CloseFileAside(std::exchange(descriptor_, -1));
+}
+
+bool TKeptFile::Names(const QString& name) const {
+  struct stat named {}, held {};
+  return descriptor_ >= 0 && !name.isEmpty() && ::stat(QFile::encodeName(name).constData(), &named) == 0 &&
+         ::fstat(descriptor_, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+void TKeptFile::Remove(const QString& name) {
+  if (!name.isEmpty() && (descriptor_ < 0 || Names(name))) DeleteTempFile(name);
+  Release();
 }
 
 QString TKeptFile::ReadableName(const QString& name, QString& error, bool& lost) {

@@ -1,6 +1,8 @@
 // File-type codes, temporary files and file-name helpers.
 #pragma once
 
+#include "gif/held_file.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -29,9 +31,15 @@ QString GetUniqueTempFileName(const QString& folder, const QString& prefix);
 QString NewWorkingTempFile();
 void DeleteTempFile(const QString& name);
 
-// A file in the temporary folder that is the only copy of what it holds (a modified document's
-// working copy). It is held open from each write on, so a cleaner of the folder that removes its
-// name takes nothing with it: the name is made again from the open file when it is read.
+// The file now at path as it stands (which file, its length and modification time); false when
+// there is none.
+bool StampOfFile(const QString& path, gif::TFileStamp& stamp);
+
+// A file of the editor's own in the temporary folder that is the only copy of what it holds (a
+// modified document's working copy, an undo snapshot). It is held open from its making on, so a
+// cleaner of the folder that removes its name takes nothing with it: the name is made again from
+// the open file when it is read. A name another program has put another file at since is that
+// program's: it is neither written nor removed.
 class TKeptFile {
 public:
   TKeptFile() = default;
@@ -43,6 +51,11 @@ public:
   void Hold(const QString& name);
   // Lets go of the file; its name, if it has one, is left as it is.
   void Release();
+  // Whether name names the held file.
+  bool Names(const QString& name) const;
+  // Removes name when it names the held file (or when nothing is held: a file just made), and
+  // lets go of the file.
+  void Remove(const QString& name);
   // The name to read the file by: name while it still names the held file, else a new file made
   // in the temporary folder from the held one (and held from then on). Empty, with the reason in
   // error, when it cannot be made; lost is set when nothing holds what the file held.

@@ -32,7 +32,8 @@ QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr
                              std::shared_future<bool>* copied = nullptr) {
   BusyScope busy;
   const QString name = NewWorkingTempFile();
-  if (name.isEmpty()) throw ECommandError(Tr(texts::kErrorSaving).arg(GetTempDirectory()));
+  if (name.isEmpty())
+    throw ECommandError(Tr(texts::kUndoStepNotKept).arg(GetTempDirectory(), Tr(texts::kNoTempFile).arg(GetTempDirectory())));
   TGIFImage& image = *SharedImage();
   QString error;
   bool ok = false;
@@ -82,7 +83,7 @@ QString SnapshotWorkingImage(int frame = -1, gif::TGIFDataNames* names = nullptr
   }
   if (!ok) {
     DeleteTempFile(name);
-    throw ECommandError(Tr(texts::kErrorSaving).arg(name));
+    throw ECommandError(Tr(texts::kUndoStepNotKept).arg(GetTempDirectory(), error));
   }
   return name;
 }
@@ -114,6 +115,16 @@ void CutTables(TGIFImage& image, const std::vector<int>& lengths,
   }
 }
 
+// The name to read a snapshot by: its own while it names the held file, else a file made again
+// from the held one (a cleaner of the temporary folder removed it). Raises when there is none.
+void MakeReadable(TKeptFile& kept, QString& name) {
+  QString error;
+  bool lost = false;
+  const QString readable = kept.ReadableName(name, error, lost);
+  if (readable.isEmpty()) throw ECommandError(Tr(texts::kErrorLoading).arg(name));
+  name = readable;
+}
+
 QString JoinLines(const gif::TStrings& lines) {
   QStringList out;
   for (const std::string& l : lines) out.append(QString::fromStdString(l));
@@ -133,13 +144,14 @@ TActiveAnimation::TActiveAnimation(TUndoOperation operation, int frameIndex) : T
     emptyImage_ = true;
   } else {
     TempFileName = SnapshotWorkingImage(-1, &names_, &copied_);
+    kept_.Hold(TempFileName);
     compression_ = SharedImage()->Compression;
     tableLengths_ = TableLengths(*SharedImage());
   }
 }
 
 TActiveAnimation::~TActiveAnimation() {
-  DeleteTempFile(TempFileName);
+  kept_.Remove(TempFileName);
 }
 
 void TActiveAnimation::Restore() {
@@ -155,6 +167,7 @@ void TActiveAnimation::Restore() {
   bool whole = false;
   RunAsideOn(image, [&] { whole = copied_.get(); }, Tr(gif::texts::Loading));
   if (!whole) throw ECommandError(Tr(texts::kErrorLoading).arg(TempFileName));
+  MakeReadable(kept_, TempFileName);
   if (image.Compression == compression_) {
     RunAsideOn(
         image,
@@ -179,6 +192,7 @@ bool TActiveAnimation::HandOverSnapshot(const QString& fileName) {
   if (TempFileName.isEmpty() || !copied_.valid() || !copied_.get() || !ReplacePrivateFile(TempFileName, fileName))
     return false;
   TempFileName.clear();
+  kept_.Release();  // the file is the working copy's now
   ReleaseAside(std::move(held_));
   TGIFImage& image = *SharedImage();
   for (auto& [frame, whole] : uncut_)
@@ -262,11 +276,12 @@ TFrame::TFrame(TUndoOperation operation, int targetIndex, int frameIndex)
     const bool whole = frame->IsEmpty();
     snapshotIndex_ = whole ? frameIndex : 0;
     TempFileName = SnapshotWorkingImage(whole ? -1 : frameIndex);
+    kept_.Hold(TempFileName);
   }
 }
 
 TFrame::~TFrame() {
-  if (Operation == TUndoOperation::Removed) DeleteTempFile(TempFileName);
+  if (Operation == TUndoOperation::Removed) kept_.Remove(TempFileName);
 }
 
 void TFrame::Restore() {
@@ -276,6 +291,7 @@ void TFrame::Restore() {
     case TUndoOperation::Added: DeleteFrameAt(image, FrameIndex); break;
     case TUndoOperation::Removed:
       if (TempFileName.isEmpty()) throw ECommandError(Tr(texts::kTempFileNameEmpty));
+      MakeReadable(kept_, TempFileName);
       if (!RestoreFrameFromFile(image, TempFileName, FrameIndex, snapshotIndex_))
         throw ECommandError(Tr(texts::kCouldNotRestoreFrame).arg(TempFileName));
       break;

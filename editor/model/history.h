@@ -3,6 +3,7 @@
 // kept in private temporary GIF files.
 #pragma once
 
+#include "editor/model/files.h"
 #include "editor/model/working_image.h"
 
 #include <QString>
@@ -91,6 +92,8 @@ private:
   // Whether the snapshot file is whole: its frames' data is copied into it aside, after the entry
   // is made.
   std::shared_future<bool> copied_;
+  // The snapshot, held open: a cleaner of the temporary folder that removes it takes nothing.
+  TKeptFile kept_;
 };
 
 // TUndoKind::Palette: a colour table.
@@ -122,6 +125,7 @@ public:
 
 private:
   int snapshotIndex_ = 0;  // the deleted frame's index in TempFileName
+  TKeptFile kept_;         // TempFileName, held open
 };
 
 class TFrameExtension : public TCommand {

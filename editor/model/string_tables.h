@@ -63,6 +63,28 @@ inline constexpr const char* kWorkingCopyNotRemade =
     "The working copy of %1, which holds its unsaved changes, was removed from the temporary folder and "
     "could not be made again in %2: %3. The changes are kept while the document stays open: once a file "
     "can be made there, try again.";
+// Shown when a working copy cannot be written; names the document, whose changes stay in memory.
+inline constexpr const char* kWorkingCopyNotWritten =
+    "Error saving file! Unable to save the working copy of %1 to disk: %2. Its changes stay in memory while the "
+    "document is open: save the document to keep them.";
+// Raised when the undo step of an edit cannot be kept in the temporary folder: the edit is not made.
+inline constexpr const char* kUndoStepNotKept =
+    "Error saving file! The undo step of this edit could not be kept in the temporary folder %1: %2. The edit "
+    "was not made.";
+// Why a working copy could not be made.
+inline constexpr const char* kNoTempFile = "no file can be made in the temporary folder %1";
+// Why a file of the program's own was not put in place: another program put a file at its name.
+inline constexpr const char* kNameTaken = "another program has put a file of its own at %1";
+// Shown once when the last undo would read the file back but another program changed it since it
+// was read: the document keeps what the undo made of it.
+inline constexpr const char* kFileChangedKeepDocument =
+    "The file %1 was changed by another program after the editor read it. The document keeps what the undo "
+    "made of it and stays modified: save it to keep it, or close it without saving to leave the file as the "
+    "other program made it.";
+// Shown once when an unmodified document is read again from a file another program has changed.
+inline constexpr const char* kFileChangedShown =
+    "The file %1 was changed by another program after the editor read it: the document now shows what the file "
+    "holds.";
 inline constexpr const char* kNotAvailable = "This command is not available in this version.";
 
 // Undo history.

@@ -185,6 +185,12 @@ TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning) {
       image,
       [&] {
         try {
+          // Held before a byte is read: its stamp is the file the read began on.
+          options.SeedFile = gif::THeldFile::Open(name);
+          if (options.SeedFile) {
+            read.Stamp = options.SeedFile->Stamp();
+            read.Stamped = true;
+          }
           image.LoadFromFile(name, options);
         } catch (const std::exception& e) {
           const std::string_view what(e.what());
@@ -481,6 +487,10 @@ TPatch PatchInPlace(const TWritePlan& plan, const QString& name, std::shared_ptr
 // memory, and the next write copies them from there, or leaves them where they are when it writes
 // over the same file in place (PatchInPlace: a failure there has the file written whole).
 bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* error) {
+  // The file the name holds now, the program's own: a file another program puts there meanwhile is
+  // not replaced.
+  gif::TFileStamp own;
+  const gif::TFileStamp* expected = StampOfFile(fileName, own) ? &own : nullptr;
   gif::TGIFEncodedDataCache* cache = graphic.EncodedDataCache.get();
   if (!cache) {
     // Nothing to copy or keep: the frames are encoded and written a few at a time, as they go.
@@ -491,7 +501,7 @@ bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* erro
     }
     if (!WriteImageTo(graphic, file, error)) return false;
     file.close();
-    if (!ReplacePrivateFile(file.fileName(), fileName, error)) return false;
+    if (!ReplacePrivateFile(file.fileName(), fileName, error, expected)) return false;
     file.setAutoRemove(false);
     return true;
   }
@@ -536,7 +546,7 @@ bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* erro
   }
   TDescriptor kept{::dup(file.handle())};
   file.close();
-  if (!ReplacePrivateFile(file.fileName(), fileName, error)) return false;
+  if (!ReplacePrivateFile(file.fileName(), fileName, error, expected)) return false;
   file.setAutoRemove(false);
   if (kept.Fd >= 0) {
     KeepLayout(fileName, kept.Fd, plan.Blocks);
@@ -656,15 +666,30 @@ gif::TGIFEncodedDataCache& EncodedDataOf(TGIFImage& graphic) {
   return *graphic.EncodedDataCache;
 }
 
-bool ReplacePrivateFile(const QString& from, const QString& to, QString* error) {
+bool ReplacePrivateFile(const QString& from, const QString& to, QString* error, const gif::TFileStamp* expected) {
   const QByteArray source = QFile::encodeName(from);
   const QByteArray target = QFile::encodeName(to);
+  const auto taken = [&] {
+    if (error) *error = Tr(texts::kNameTaken).arg(to);
+    return false;
+  };
+  // Whether `at` holds what `to` held when the write began (or nothing).
+  const auto ours = [&](const QString& at) {
+    gif::TFileStamp now;
+    return !expected || !StampOfFile(at, now) || now.SameFile(*expected);
+  };
   // The two files trade names in one step, then the old one goes; a rename over the old file
   // would make the file system write the new one out first.
   if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+    if (!ours(from)) {
+      // Another program's file took the name meanwhile: it gets its name back, untouched.
+      renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+      return taken();
+    }
     RemoveFileAside(from);
     return true;
   }
+  if (!ours(to)) return taken();
   if (std::rename(source.constData(), target.constData()) != 0) {
     if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
@@ -746,43 +771,54 @@ bool WriteGifFile(TGIFImage& graphic, const QString& fileName, bool privateFile,
   return ok;
 }
 
+bool WriteWorkingCopy(TGIFImage& graphic, const QString& fileName, QString* error) {
+  bool ok = false;
+  try {
+    if (!PrepareForSave(graphic, true, false)) {
+      // A working copy is written after every edit: the window stays painted while it is.
+      RunAsideOn(
+          graphic, [&] { ok = WriteAsItStands(graphic, [&] { return WriteGifFile(graphic, fileName, true, error); }); },
+          Tr(gif::texts::Saving));
+    } else {
+      // A working copy is written from a prepared copy, so that the edited image in memory keeps
+      // every extension the undo history may still point at.
+      RunAsideOn(
+          graphic,
+          [&] {
+            TGIFImage copy;
+            copy.Assign(graphic);
+            copy.OnProgress = KeepPaintedWhileWriting;
+            PrepareForSave(copy, true);
+            EncodedDataOf(graphic);
+            copy.EncodedDataCache = graphic.EncodedDataCache;
+            copy.EncodedDataCache->BeginWrite();
+            ok = WriteGifFile(copy, fileName, true, error);
+            if (!TSupersedableWrite::Superseded()) copy.EncodedDataCache->EndWrite();
+          },
+          Tr(gif::texts::Saving));
+    }
+  } catch (const std::exception& e) {
+    if (error) *error = Native(e.what());
+    ok = false;
+  }
+  return ok;
+}
+
 bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExisting, bool force) {
   bool ok = false;
   if (force || QFileInfo::exists(fileName)) {
-    try {
-      if (keepExisting) {
+    if (!keepExisting) {
+      ok = WriteWorkingCopy(graphic, fileName, nullptr);
+    } else {
+      try {
         PrepareForSave(graphic, false);
         ok = WriteGifFile(graphic, fileName, false, nullptr);
-      } else if (!PrepareForSave(graphic, true, false)) {
-        // A working copy is written after every edit: the window stays painted while it is.
-        RunAsideOn(
-            graphic, [&] { ok = WriteAsItStands(graphic, [&] { return WriteGifFile(graphic, fileName, true, nullptr); }); },
-            Tr(gif::texts::Saving));
-      } else {
-        // A working copy is written from a prepared copy, so that the edited image in memory keeps
-        // every extension the undo history may still point at.
-        RunAsideOn(
-            graphic,
-            [&] {
-              TGIFImage copy;
-              copy.Assign(graphic);
-              copy.OnProgress = KeepPaintedWhileWriting;
-              PrepareForSave(copy, true);
-              EncodedDataOf(graphic);
-              copy.EncodedDataCache = graphic.EncodedDataCache;
-              copy.EncodedDataCache->BeginWrite();
-              ok = WriteGifFile(copy, fileName, true, nullptr);
-              if (!TSupersedableWrite::Superseded()) copy.EncodedDataCache->EndWrite();
-            },
-            Tr(gif::texts::Saving));
+      } catch (const std::exception&) {
+        ok = false;
       }
-    } catch (const std::exception&) {
-      ok = false;
     }
   }
-  // A write an edit superseded failed nothing: the copy is written again once the edits pause.
-  if (!ok && !TSupersedableWrite::Superseded())
-    ShowMessage(Tr(texts::kErrorSaving).arg(fileName), MessageType::Warning, kOk);
+  if (!ok) ShowMessage(Tr(texts::kErrorSaving).arg(fileName), MessageType::Warning, kOk);
   return ok;
 }
 

@@ -5,6 +5,7 @@
 #include "editor/model/ui_services.h"
 #include "gif/color/bitmap.h"
 #include "gif/gifimage.h"
+#include "gif/held_file.h"
 
 #include <QString>
 
@@ -57,6 +58,10 @@ struct TGifRead {
   enum class Outcome { Read, Unreadable, TooLarge, Invalid };
   std::unique_ptr<TGIFImage> Image;  // null unless Read
   Outcome Result = Outcome::Invalid;
+  // The file as it stood when the read began (Stamped false when it could not be held): a later
+  // look at the file tells from it whether another program changed the file since.
+  gif::TFileStamp Stamp;
+  bool Stamped = false;
 };
 // Reads a GIF file the way a document is opened: the file read in parts as its frames are walked
 // and decoded on the load's threads, all of it aside while the window stays painted and the editor
@@ -102,6 +107,9 @@ bool LoadGifFile(TGIFImage& image, const QString& fileName);
 // Writes the image's GIF stream through a temporary file and a rename; a failure leaves the file on
 // disk as it was. Writes only when force is set or the file exists. Shows the save error on failure.
 bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExisting, bool force);
+// Writes the image to a working copy of the program's own, as SaveGraphicToFile(graphic, fileName,
+// false, false) does, without a message; the reason goes to error.
+bool WriteWorkingCopy(TGIFImage& graphic, const QString& fileName, QString* error);
 // The same without a message; the reason goes to error.
 bool WriteGifFile(TGIFImage& graphic, const QString& fileName, bool privateFile, QString* error);
 // Writes the image to fileName, a new private file of the program's own that nothing reads until
@@ -121,8 +129,11 @@ gif::TGIFEncodedDataCache& EncodedDataOf(TGIFImage& graphic);
 // file. Encodes nothing the image's encoded-data cache does not hold already.
 bool WritesAsWorkingCopy(TGIFImage& graphic, const TOwnFile& file);
 // Puts the program's own file `from` in place of `to` (which need not exist); what `to` held is
-// removed. False, with the reason in error, when it cannot.
-bool ReplacePrivateFile(const QString& from, const QString& to, QString* error = nullptr);
+// removed. False, with the reason in error, when it cannot. With expected (the file `to` named when
+// the write began), a file another program has put at `to` since is left there as it is, and the
+// result is false.
+bool ReplacePrivateFile(const QString& from, const QString& to, QString* error = nullptr,
+                        const gif::TFileStamp* expected = nullptr);
 bool IsAnimationFile(const QString& fileName);
 bool HasSeveralFrames(const TGIFImage& image);
 // The frames the strip shows: every one that is not empty (empty ones lie behind them).

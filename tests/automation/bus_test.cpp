@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QImage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,6 +83,7 @@ public:
     process_.waitForFinished(30000);
   }
   bool Ready() const { return ready_; }
+  const QString& Name() const { return name_; }
   bool Ended(int ms) { return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms); }
 
   Reply Call(const QString& path, const QString& method, const QStringList& args = {}) {
@@ -501,6 +503,86 @@ TEST_F(BusTest, RegisteringWritesTheServiceThatTheBusStartsOnDemand) {
   ASSERT_EQ(run(QStringLiteral(MOVINTA_EDITOR), {QStringLiteral("--unregserver")}), 0);
   EXPECT_FALSE(QFile::exists(service));
   EXPECT_EQ(run(QStringLiteral(MOVINTA_EDITOR), {QStringLiteral("--unregserver")}), 0) << "nothing left to remove";
+}
+
+// A script's bitmap past the limits is told too large with its size, also one past the largest
+// picture Qt's reader measures; the document keeps its frames.
+TEST_F(BusTest, AScriptsBitmapPastTheLimitsIsToldTooLargeWithItsSize) {
+  // A black two-colour bitmap: its headers, then rows of zeros.
+  auto bitmap = [](int width, int height) {
+    const qint64 stride = ((qint64(width) + 31) / 32) * 4;
+    QByteArray bytes(14 + 40 + 8 + stride * height, '\0');
+    auto* p = reinterpret_cast<uchar*>(bytes.data());
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(static_cast<quint32>(bytes.size()), p + 2);
+    qToLittleEndian<quint32>(14 + 40 + 8, p + 10);
+    qToLittleEndian<quint32>(40, p + 14);
+    qToLittleEndian<qint32>(width, p + 18);
+    qToLittleEndian<qint32>(height, p + 22);
+    qToLittleEndian<quint16>(1, p + 26);
+    qToLittleEndian<quint16>(1, p + 28);
+    return bytes;
+  };
+  const QString a = Gif(QStringLiteral("a.gif"), 2);
+  Editor editor(home_.path());
+  ASSERT_TRUE(editor.Ready());
+  ASSERT_EQ(editor.App("OpenFile", {a}).Out, QStringLiteral("(true,)"));
+  for (const QSize size : {QSize(17000, 16000), QSize(70000, 3)}) {
+    SCOPED_TRACE(size.width());
+    const QDBusMessage answer = editor.Ask(kActive, QStringLiteral("com.larkspur.Movinta.ActiveDocument"),
+                                           QStringLiteral("AddFrameNoPrompts"), {bitmap(size.width(), size.height()), 10});
+    EXPECT_EQ(answer.errorName().toStdString(), kInvalidArgs.toStdString()) << answer.errorMessage().toStdString();
+    EXPECT_EQ(answer.errorMessage().toStdString(),
+              QStringLiteral("The picture is too large: %1 x %2").arg(size.width()).arg(size.height()).toStdString());
+  }
+  EXPECT_EQ(editor.Get(kFrames, "Frames", "Count").Out, QStringLiteral("(<2>,)"));
+}
+
+// A call is served whatever its size, and one whose arguments pass what the editor takes (65 MiB),
+// in one string or two, is refused as past the limit. The bus library pauses reading while 63 MiB of
+// calls are held; after any of these calls, the next call of another client is answered at once.
+TEST_F(BusTest, ACallOfAnySizeLeavesTheEditorAnsweringTheNextClientAtOnce) {
+  const QString a = Gif(QStringLiteral("a.gif"), 2);
+  Editor editor(home_.path());
+  ASSERT_TRUE(editor.Ready());
+  ASSERT_EQ(editor.App("OpenFile", {a}).Out, QStringLiteral("(true,)"));
+  const QString app = QStringLiteral("com.larkspur.Movinta.Application");
+  const QString active = QStringLiteral("com.larkspur.Movinta.ActiveDocument");
+  const QString taken(67 * 1000 * 1000, QLatin1Char('m')), big(70 * 1000 * 1000, QLatin1Char('a')),
+      half(60 * 1000 * 1000, QLatin1Char('b'));
+  const struct {
+    const char* Name;
+    QString Path, Iface, Member;
+    QVariantList Args;
+    bool Refused;
+  } calls[] = {
+      {"MenuExists, 67 MB", kApp, app, QStringLiteral("MenuExists"), {taken}, false},
+      {"MenuExists, 70 MB", kApp, app, QStringLiteral("MenuExists"), {big}, true},
+      {"OpenFile, 70 MB", kApp, app, QStringLiteral("OpenFile"), {big}, true},
+      {"HTMLCode, 120 MB over two strings", kActive, active, QStringLiteral("HTMLCode"), {half, half, 0}, true},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.Name);
+    const QDBusMessage answer = editor.Ask(c.Path, c.Iface, c.Member, c.Args);
+    if (c.Refused) {
+      EXPECT_EQ(answer.errorName().toStdString(), automation::bus::kLimitsExceeded) << answer.errorMessage().toStdString();
+      EXPECT_TRUE(answer.errorMessage().startsWith(QStringLiteral("The call to %1 takes ").arg(c.Member)))
+          << answer.errorMessage().toStdString();
+      EXPECT_TRUE(answer.errorMessage().endsWith(QStringLiteral("at most 68157440 bytes (65 MiB) in one call")))
+          << answer.errorMessage().toStdString();
+    } else {
+      EXPECT_EQ(answer.arguments(), QVariantList{false}) << answer.errorMessage().toStdString();
+    }
+    // Another client, given a second for its answer.
+    QElapsedTimer clock;
+    clock.start();
+    const Reply version = Gdbus({"call", "--session", "--timeout", "1", "--dest", editor.Name(), "--object-path", kApp,
+                                 "--method", "org.freedesktop.DBus.Properties.Get", app, "VersionText"});
+    EXPECT_EQ(version.Out, QStringLiteral("(<'4.0'>,)")) << version.Error.toStdString();
+    EXPECT_LT(clock.elapsed(), 1000);
+  }
+  EXPECT_EQ(editor.Get(kDocuments, "Documents", "Count").Out, QStringLiteral("(<1>,)"));
 }
 
 }  // namespace

@@ -176,19 +176,92 @@ TEST_F(DocumentTest, UndoAfterTrimmingDoesNotRevertToTheFileOnDisk) {
   EXPECT_EQ(Delays(*SharedImage()), (std::vector<int>{1, 20}));
 }
 
-TEST_F(DocumentTest, UndoReloadFailureKeepsTheDocumentModified) {
+// The last undo reads the file back only while it is the file that was read: one another program
+// wrote in place, replaced or emptied meanwhile is never taken as the document, which keeps what
+// the undo made of it, reads modified, and the user is told once.
+TEST_F(DocumentTest, TheLastUndoNeverTakesAFileAnotherProgramChangedAsTheDocument) {
+  struct Case {
+    const char* Name;
+    std::function<void(const QString& path)> Change;
+  };
+  const Case cases[] = {
+      {"written in place",
+       [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.write(QByteArray(4096, 'x'));
+       }},
+      {"replaced by another animation",
+       [this](const QString& path) {
+         const QString other = MakeFile(QStringLiteral("other.gif"), 3);
+         ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+       }},
+      {"emptied",
+       [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    messages_.Shown.clear();
+    TDocuments docs;
+    const QString path = MakeFile(QStringLiteral("a.gif"), 2);
+    TMDIChild* a = docs.OpenDocument(path);
+    ASSERT_NE(a, nullptr);
+    EditDelay(a, 0, 77);
+    c.Change(path);
+    const QByteArray changed = FileBytes(path);
+    a->Undo();
+    ASSERT_EQ(docs.Count(), 1);
+    EXPECT_EQ(Delays(*SharedImage()), (std::vector<int>{10, 20}));
+    EXPECT_TRUE(a->Modified);
+    EXPECT_EQ(messages_.Count(QStringLiteral("was changed by another program")), 1);
+    EXPECT_TRUE(a->FileChangedSinceRead());
+    // Told once: the file as it stands now was told of.
+    EditDelay(a, 1, 66);
+    a->Undo();
+    EXPECT_EQ(Delays(*SharedImage()), (std::vector<int>{10, 20}));
+    EXPECT_EQ(messages_.Count(QStringLiteral("was changed by another program")), 1);
+    EXPECT_EQ(FileBytes(path), changed) << "the other program's file is left as it made it";
+    a->Modified = false;
+  }
+}
+
+// An unmodified document, read again from its file on a switch, shows what another program made
+// of the file: it has nothing unsaved. The user is told once.
+TEST_F(DocumentTest, AnUnmodifiedDocumentShowsItsChangedFileWhenReadAgainAndTheUserIsToldOnce) {
   TDocuments docs;
   const QString path = MakeFile(QStringLiteral("a.gif"), 2);
   TMDIChild* a = docs.OpenDocument(path);
-  EditDelay(a, 0, 77);
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write("not a gif");
-  f.close();
-  a->Undo();
-  EXPECT_TRUE(a->Modified);
-  EXPECT_TRUE(messages_.Saw(QStringLiteral("Error loading")));
-  EXPECT_EQ(docs.Count(), 1);
+  TMDIChild* b = docs.OpenDocument(MakeFile(QStringLiteral("b.gif"), 1));
+  ASSERT_TRUE(a && b);
+  testing::WriteAnimation(*MakeAnimation(3), path);
+  ASSERT_TRUE(docs.Activate(a));
+  EXPECT_EQ(Delays(*SharedImage()), (std::vector<int>{10, 20, 30}));
+  EXPECT_FALSE(a->Modified);
+  ASSERT_TRUE(docs.Activate(b));
+  ASSERT_TRUE(docs.Activate(a));
+  EXPECT_EQ(messages_.Count(QStringLiteral("was changed by another program")), 1);
+  EXPECT_FALSE(a->FileChangedSinceRead());
+}
+
+// An edit whose undo step cannot be kept in the temporary folder is not made, and the message
+// says so naming the folder, never the temporary file the editor was writing.
+TEST_F(DocumentTest, AnEditWhoseUndoStepFindsNoRoomIsRefusedWithoutNamingATemporaryFile) {
+  TDocuments docs;
+  TMDIChild* a = docs.OpenDocument(MakeFile(QStringLiteral("a.gif"), 3));
+  ASSERT_NE(a, nullptr);
+  {
+    testing::ReadOnlyFolder full(tmp_.Path);
+    a->DeleteFrame(1);
+  }
+  EXPECT_EQ(Delays(*SharedImage()), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(a->History.Count(), 0);
+  ASSERT_EQ(messages_.Shown.size(), 1u);
+  EXPECT_TRUE(messages_.Shown[0].Text.contains(QStringLiteral("was not made"))) << messages_.Shown[0].Text.toStdString();
+  EXPECT_TRUE(messages_.Shown[0].Text.contains(tmp_.Path)) << messages_.Shown[0].Text.toStdString();
+  EXPECT_FALSE(messages_.Shown[0].Text.contains(QStringLiteral("~ZQ"))) << messages_.Shown[0].Text.toStdString();
 }
 
 TEST_F(DocumentTest, DeletingTheOnlyFrameIsRefusedWithoutAnEntry) {

@@ -194,7 +194,12 @@ TEST_F(HistoryTest, DeletedFrameReturnsAndAFailedReturnRaisesAndStays) {
 
   history.AddByKind(TUndoKind::Frame, TUndoOperation::Removed, -1, -1, 0, QStringLiteral("Delete Frame"));
   ASSERT_TRUE(DeleteFrameAt(*SharedImage(), 0));
-  QFile::remove(dynamic_cast<TFrame*>(history.Last())->TempFileName);
+  {
+    // Written over in place by another program: nothing holds what it held.
+    QFile f(dynamic_cast<TFrame*>(history.Last())->TempFileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    f.write("not a gif");
+  }
   EXPECT_THROW(history.UndoLast(), ECommandError);
   EXPECT_EQ(history.Count(), 1);
   EXPECT_EQ(Delays(*SharedImage()), (std::vector<int>{20, 30}));

@@ -210,20 +210,13 @@ TEST_F(ImageBrowserTest, AScanKeepsReadablePicturesInOrderAndSkipsBrokenOnes) {
     EXPECT_EQ(r.Width, e.W) << e.Name << ": the size in the file, also after a reduced decode";
     EXPECT_EQ(r.Height, e.H) << e.Name;
     EXPECT_EQ(r.SizeKB, static_cast<int>(SizeInKB(QFileInfo(Path(r.FileName)).size())));
+    // A thumbnail holds the picture's own pixels, no square of window colour round it: a folder of
+    // 50,000 small pictures kept 2 GB of such squares.
     const QImage& t = commands_.Thumbnails()[i];
-    ASSERT_EQ(t.size(), QSize(100, 100)) << e.Name;
-    // The picture sits centred on the window colour.
-    const int left = (100 - e.PicW) / 2, top = (100 - e.PicH) / 2;
-    if (left > 0) {
-      EXPECT_EQ(t.pixel(left - 1, 50), window) << e.Name;
-      EXPECT_NE(t.pixel(left, 50), window) << e.Name;
-      EXPECT_EQ(t.pixel(left + e.PicW, 50), window) << e.Name;
-    }
-    if (top > 0) {
-      EXPECT_EQ(t.pixel(50, top - 1), window) << e.Name;
-      EXPECT_NE(t.pixel(50, top), window) << e.Name;
-      EXPECT_EQ(t.pixel(50, top + e.PicH), window) << e.Name;
-    }
+    ASSERT_EQ(t.size(), QSize(e.PicW, e.PicH)) << e.Name;
+    EXPECT_LE(t.sizeInBytes(), qsizetype(4) * e.PicW * e.PicH) << e.Name;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(e.PicW - 1, e.PicH - 1)})
+      EXPECT_NE(t.pixel(corner), window) << e.Name;
   }
   EXPECT_EQ(view_.Layout.ColCount, 4) << "600 wide, cells of 140";
   EXPECT_EQ(view_.Layout.RowCount, 2) << "8 files found, 7 of them readable or not";
@@ -284,17 +277,8 @@ TEST_F(ImageBrowserTest, JpegsUpToOneMoreThanTheThumbnailSizeKeepTheirOwnSize) {
   const TThumbRecord& r = commands_.ThumbList()[0];
   EXPECT_EQ(r.Width, 50);
   EXPECT_EQ(r.Height, 30);
-  // The picture fills 50 x 30 in the middle of the window colour, no more.
-  const QImage& t = commands_.Thumbnails()[0];
-  const QRgb window = QGuiApplication::palette().color(QPalette::Base).rgb();
-  const int size = t.width(), left = (size - 50) / 2, top = (size - 30) / 2;
-  EXPECT_EQ(t.pixel(left - 1, size / 2), window);
-  EXPECT_NE(t.pixel(left, size / 2), window);
-  EXPECT_NE(t.pixel(left + 49, size / 2), window);
-  EXPECT_EQ(t.pixel(left + 50, size / 2), window);
-  EXPECT_EQ(t.pixel(size / 2, top - 1), window);
-  EXPECT_NE(t.pixel(size / 2, top + 29), window);
-  EXPECT_EQ(t.pixel(size / 2, top + 30), window);
+  // The picture is 50 x 30, no more.
+  EXPECT_EQ(commands_.Thumbnails()[0].size(), QSize(50, 30));
 
   struct Case {
     int Width, Height, Size;
@@ -308,7 +292,7 @@ TEST_F(ImageBrowserTest, JpegsUpToOneMoreThanTheThumbnailSizeKeepTheirOwnSize) {
     const DecodedThumb d = DecodeThumbnail(file, c.Size, Qt::white);
     ASSERT_TRUE(d.Ok);
     EXPECT_EQ(QSize(d.Width, d.Height), QSize(c.Width, c.Height));
-    EXPECT_EQ(d.Picture.size(), QSize(c.Size, c.Size));
+    EXPECT_EQ(d.Picture.size(), c.Shown);
   }
 }
 
@@ -482,6 +466,40 @@ TEST_F(ImageBrowserTest, ATreeWithoutAFileSystemFolderJumpsToTheRootFolder) {
 }
 
 // ---- in the program
+
+// The browser shows each thumbnail as a square of the thumbnail size on the window colour, the
+// picture centred in it and a transparent part on the window colour too, though the thumbnail keeps
+// only the picture.
+TEST_F(AppTest, TheBrowserPaintsEachPictureCentredInItsSquare) {
+  OpenMain();
+  ASSERT_TRUE(the_frmThumbWin);
+  const QString folder = tmp_.Path + QStringLiteral("/pictures");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // 40 x 30: red on the left, clear on the right.
+  QImage picture(40, 30, QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 20; ++x) picture.setPixel(x, y, qRgb(255, 0, 0));
+  Save(picture, folder + QStringLiteral("/pic.png"), "PNG");
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  the_frmThumbWin->show();
+  the_frmThumbWin->SelectFolder(folder);
+  ASSERT_EQ(the_frmThumbWin->Commands()->ThumbCount(), 1);
+  // Another cell selected, so that the thumbnail's cell has its plain face.
+  the_frmThumbWin->grdThumbs->SetSelected(1);
+  const QImage shown = the_frmThumbWin->grdThumbs->viewport()->grab().toImage();
+  const QRect inner = the_frmThumbWin->grdThumbs->CellRect(0).adjusted(2, 2, -2, -2);
+  const int side = the_frmThumbWin->Commands()->ThumbSize();
+  const QPoint square(inner.left() + (inner.width() - side) / 2, inner.top() + (inner.height() - side) / 2);
+  const QPoint at = square + QPoint((side - 40) / 2, (side - 30) / 2);
+  const QRgb window = QGuiApplication::palette().color(QPalette::Base).rgb();
+  auto pixel = [&](QPoint p) { return shown.pixel(p * shown.devicePixelRatio()) & 0xFFFFFFu; };
+  EXPECT_EQ(pixel(at + QPoint(5, 15)), 0xFF0000u) << "the picture's red, where it was put";
+  EXPECT_EQ(pixel(at + QPoint(35, 15)), window & 0xFFFFFFu) << "its clear part";
+  EXPECT_EQ(pixel(at + QPoint(-1, 15)), window & 0xFFFFFFu) << "beside it, in the square";
+  EXPECT_EQ(pixel(square + QPoint(2, 2)), window & 0xFFFFFFu) << "the square's corner";
+  EXPECT_EQ(pixel(at + QPoint(5, -1)), window & 0xFFFFFFu) << "above it, in the square";
+}
 
 TEST_F(AppTest, AThumbnailGoesInAfterTheSelectedFrameAndUndoTakesItOut) {
   TfrmMain& main = OpenMain();

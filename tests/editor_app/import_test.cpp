@@ -599,23 +599,65 @@ TEST_F(AppTest, ATopDownBitmapAndItsBottomUpTwinGiveTheSameFrame) {
       CloseMain();
     }
   }
-  // The packed bitmap of the imaging control and the clipboard: the file's bytes after its header.
+  // The packed bitmap of the imaging control and the clipboard: the file's bytes after its header,
+  // plain, with a version-4 header, or with bit fields behind a plain header, whose masks come
+  // before the pixels (the alpha kind naming the alpha's bits too).
   Settings().FrameBackColor = kBackdrop;
+  const auto bitFields = [](const QByteArray& plain, quint32 compression) {
+    const quint32 masks[] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+    const int count = compression == 6 ? 4 : 3;
+    QByteArray between(4 * count, '\0');
+    for (int i = 0; i < count; ++i) qToLittleEndian<quint32>(masks[i], between.data() + 4 * i);
+    QByteArray dib = plain.left(40) + between + plain.mid(40);
+    qToLittleEndian<quint32>(compression, dib.data() + 16);
+    return dib;
+  };
   for (const bool topDown : {false, true}) {
-    SCOPED_TRACE(topDown ? "packed, top down" : "packed, bottom up");
-    const QByteArray dib = Bmp(7, 5, 32, {}, withAlpha, topDown).mid(14);
-    gif::Bitmap bitmap;
-    ASSERT_TRUE(PackedDibToBitmap(dib, bitmap, true));
-    std::vector<gif::TColor> pixels;
-    for (int y = 0; y < bitmap.Height(); ++y)
-      for (int x = 0; x < bitmap.Width(); ++x) pixels.push_back(bitmap.PixelColor(x, y));
-    EXPECT_EQ(pixels, shownWithAlpha);
+    const QByteArray plain = Bmp(7, 5, 32, {}, withAlpha, topDown).mid(14);
+    const std::pair<const char*, QByteArray> dibs[] = {{"plain", plain},
+                                                       {"version 4", BmpWithAlpha(Bmp(7, 5, 32, {}, withAlpha, topDown)).mid(14)},
+                                                       {"bit fields", bitFields(plain, 3)},
+                                                       {"alpha bit fields", bitFields(plain, 6)}};
+    for (const auto& [name, dib] : dibs) {
+      SCOPED_TRACE(std::string("packed, ") + name + (topDown ? ", top down" : ", bottom up"));
+      gif::Bitmap bitmap;
+      ASSERT_TRUE(PackedDibToBitmap(dib, bitmap, true));
+      std::vector<gif::TColor> pixels;
+      for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) pixels.push_back(bitmap.PixelColor(x, y));
+      EXPECT_EQ(pixels, shownWithAlpha);
+    }
   }
   Settings().FrameBackColor = previous;
 }
 
-// A valid picture past a limit is told too large with its size, never corrupt: a PNG past the
-// imaging library's pixel limit, and a bitmap past the frame limit, either way up.
+// A bitmap file of a size no test should have to fill: its headers, then rows of zeros the file
+// system need not store (a black picture, two colours).
+void WriteLargeBmp(const QString& path, int width, int height, bool topDown) {
+  const qint64 stride = ((qint64(width) + 31) / 32) * 4;
+  QByteArray head(14 + 40 + 8, '\0');
+  auto* p = reinterpret_cast<uchar*>(head.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  qToLittleEndian<quint32>(static_cast<quint32>(head.size() + stride * height), p + 2);
+  qToLittleEndian<quint32>(static_cast<quint32>(head.size()), p + 10);
+  qToLittleEndian<quint32>(40, p + 14);
+  qToLittleEndian<qint32>(width, p + 18);
+  qToLittleEndian<qint32>(topDown ? -height : height, p + 22);
+  qToLittleEndian<quint16>(1, p + 26);
+  qToLittleEndian<quint16>(1, p + 28);
+  qToLittleEndian<quint32>(2, p + 46);
+  p[14 + 40 + 4] = p[14 + 40 + 5] = p[14 + 40 + 6] = 0xFF;  // white beside black
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(head), head.size());
+  ASSERT_TRUE(file.resize(head.size() + stride * height));
+}
+
+// A valid picture past a limit is told too large with its size, never corrupt, and never cut: a PNG
+// past the imaging library's pixel limit; bitmaps past the frame limits as they are, more pixels than
+// a frame may have (past the largest picture Qt's reader measures) or a side longer than a frame's,
+// either way up; and a bitmap past a frame limit lowered for the test.
 TEST_F(AppTest, APicturePastALimitIsToldTooLargeWithItsSize) {
   const QString png = Path(QStringLiteral("big.png"));
   {
@@ -634,7 +676,17 @@ TEST_F(AppTest, APicturePastALimitIsToldTooLargeWithItsSize) {
     std::uint64_t MaxFramePixels;  // 0: as it is
     QString Size;
   };
+  const QString huge = Path(QStringLiteral("huge.bmp")), hugeTop = Path(QStringLiteral("huge_top.bmp"));
+  const QString wider = Path(QStringLiteral("wider.bmp")), taller = Path(QStringLiteral("taller.bmp"));
+  WriteLargeBmp(huge, 17000, 16000, false);
+  WriteLargeBmp(hugeTop, 17000, 16000, true);
+  WriteLargeBmp(wider, 70000, 3, false);
+  WriteLargeBmp(taller, 3, 70000, true);
   const Case cases[] = {{png, 0, QStringLiteral("9000 x 9000")},
+                        {huge, 0, QStringLiteral("17000 x 16000")},
+                        {hugeTop, 0, QStringLiteral("17000 x 16000")},
+                        {wider, 0, QStringLiteral("70000 x 3")},
+                        {taller, 0, QStringLiteral("3 x 70000")},
                         {bottomUp, 50 * 40 - 1, QStringLiteral("50 x 40")},
                         {topDown, 50 * 40 - 1, QStringLiteral("50 x 40")}};
   const QString base = Gif(QStringLiteral("base.gif"), 2);

@@ -262,7 +262,11 @@ TEST_F(AppTest, SwitchingToADocumentWhoseFileIsGoneIsRefusedAndEmptiesNothing) {
   tabs->setCurrentIndex(1);
   EXPECT_EQ(main.Documents().Active(), b);
   EXPECT_EQ(testing::Delays(*SharedImage()), (std::vector<int>{10, 20, 30}));
-  EXPECT_TRUE(boxes.Texts.isEmpty());
+  // The file put back is another file than the one read: the user is told that the document
+  // shows what it holds.
+  ASSERT_EQ(boxes.Texts.size(), 1);
+  EXPECT_TRUE(boxes.Texts[0].contains(pb) && boxes.Texts[0].contains(QStringLiteral("changed by another program")))
+      << boxes.Texts[0].toStdString();
 }
 
 // A modified document's working copy is its only copy. A cleaner of the temporary folder that
