@@ -15,6 +15,7 @@
 #include "automation/bus_members.h"
 #include "editor/event_loop/guarded.h"
 #include "editor/model/document.h"
+#include "editor/model/superseded_write.h"
 #include "editor/model/ui_services.h"
 
 #include <climits>
@@ -337,10 +338,13 @@ bool TAutomationBus::Dispatch(const QDBusMessage& message, const QDBusConnection
   IAutomationHost& host = application_->Host();
   // While a working copy is written because the edits paused, a call that would be refused as busy
   // waits for the write instead, and is served after it: a client never finds the editor busy with
-  // the working copy of its own edits. A failed write's message waits for the user, as any question
-  // does: a call then is refused, not held for as long as the user takes.
+  // the working copy of its own edits. A call that may change a document has the write stop at its
+  // next frame, to be made again when the edits pause. A failed write's message waits for the
+  // user, as any question does: a call then is refused, not held for as long as the user takes.
   const auto heldForCopy = [&](TMoment moment) {
     if (moment == TMoment::Any || !host.Documents().WritingAfterPause() || !host.Working()) return false;
+    // A change does not wait for the whole write: the write gives way to it.
+    if (moment != TMoment::ReadsDocument) editor::TSupersedableWrite::Supersede();
     message.setDelayedReply(true);
     QTimer::singleShot(kHeldCallRetryMs, this, editor::Guarded([this, message, bus] { handleMessage(message, bus); }));
     return true;

@@ -4,19 +4,25 @@
 // pixels, the bitmaps its frames have rendered and its encoded size (the file); the goal is at
 // most those plus 10%. Prints the ratio held / needs. The process's peak resident memory over
 // what it held before the open (VmHWM, whatever holds it: heap, mapped files, threads) is set
-// against the pixels alone, with a goal of at most 1.3 times them.
+// against the pixels alone, with a goal of at most 1.3 times them: through the open, the first
+// edit's working copy, and a frame added under the default palette rule (which recolours every
+// frame and keeps the whole animation for its undo, its working copy written) and its undo, which
+// reads the whole animation back from its snapshot.
 //   bench_memory [width height frames]
 #include "bench/common/footage_animation.h"
 #include "bench/common/machine.h"
 #include "editor/frame_strip.h"
 #include "editor/model/document.h"
+#include "editor/model/registry.h"
 #include "editor/model/release_aside.h"
+#include "editor/model/settings.h"
 #include "editor/commands/frame_commands.h"
 #include "editor/model/working_image.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -105,6 +111,7 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir tmp;
   qputenv("TMPDIR", tmp.path().toLocal8Bit());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, tmp.path());
   const QString path = tmp.filePath(QStringLiteral("long.gif"));
   WriteAnimation(path);
   const std::size_t encoded = static_cast<std::size_t>(QFileInfo(path).size());
@@ -155,5 +162,28 @@ int main(int argc, char** argv) {
   app.processEvents();
   Report("after the working copy is written", HeapInUse() - before, NeedsOf(image), encoded);
   ReportPeak("opened and edited, peak", residentBefore, NeedsOf(image).pixels);
+
+  // A frame added under the default palette rule: every frame is recoloured to one table, the
+  // whole animation kept for the undo; then its working copy, and the undo.
+  const std::size_t pixels = NeedsOf(image).pixels;
+  const gif::Bitmap picture = image.Images().GetFrame(7)->GetBitmap();
+  WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 0);
+  ResetPeak();
+  if (commands.InsertBitmapFrame(picture, 150, QStringLiteral("Add Frame")) < 0) {
+    std::fprintf(stderr, "the frame was not added\n");
+    return 1;
+  }
+  documents.WriteDueCopies();
+  app.processEvents();
+  ReportPeak("a frame added, every frame recoloured, and its working copy, peak", residentBefore, pixels);
+  ResetPeak();
+  commands.Undo();
+  documents.WriteDueCopies();
+  app.processEvents();
+  if (SharedImage()->Images().GetCount() != kFrames) {
+    std::fprintf(stderr, "the undo did not take the frame away\n");
+    return 1;
+  }
+  ReportPeak("its undo (the snapshot read back) and the working copy, peak", residentBefore, pixels);
   return 0;
 }

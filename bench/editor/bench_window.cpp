@@ -13,7 +13,11 @@
 // animation (the default palette rule recolours every frame for the picture), is also timed from
 // the call to its answer, beside its own target, and so is the user's Window|Next Document back to
 // the changed animation from a small document, which reads the animation's working copy (its
-// target is for 300 frames of 1920 x 1080).
+// target is for 300 frames of 1920 x 1080). Then, three times each, a switch to the small document
+// and an Open of another small file made right after a delay edit of the animation just saved,
+// which leave its whole working copy to be written (the longest hold of them against 200 ms); and a delay edit
+// 0.7 s after AddFrameNoPrompts, a paste and a SetBitmap under the default palette rule, while the
+// working copy they left is written (how long the edit waits, against 250 ms).
 //
 // A wait the client sees is the window's hold plus the bus's and the machine's own delays: on a
 // virtual machine a thread woken from sleep may wait a hundred milliseconds and more for its core
@@ -487,6 +491,88 @@ int main(int argc, char** argv) {
     std::printf("the small document to switch from could not be opened\n");
     allAnswered = false;
   }
+  // Right after a one-frame edit of the animation, whose whole working copy is then due: a switch
+  // to the small document, and an Open of another small one. The animation is saved before each
+  // edit, which ends its working copy: the edit's is then written whole, before the animation can
+  // be put aside.
+  qint64 afterEditHeld = -1;
+  bool afterEditDone = false;
+  // The animation in front again, however the last call left the documents.
+  auto animationInFront = [&](QDBusInterface* next) {
+    for (int i = 0; i < 4 && frameCount() != frames + 2; ++i) {
+      next->call(QStringLiteral("Execute"));
+      for (int t = 0; t < 600 && frameCount() < 0; ++t) QThread::msleep(100);
+    }
+    return frameCount() == frames + 2;
+  };
+  // Saved, then a delay edit: its working copy is due whole.
+  auto savedAndEdited = [&](int value) {
+    const QDBusMessage saved = document->call(QStringLiteral("Save"));
+    QDBusInterface* props = frame(1, QStringLiteral("org.freedesktop.DBus.Properties"));
+    return saved.type() != QDBusMessage::ErrorMessage &&
+           props->call(QStringLiteral("Set"), QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
+                       QVariant::fromValue(QDBusVariant(value)))
+                   .type() != QDBusMessage::ErrorMessage;
+  };
+  if (switched >= 0) {
+    QDBusInterface* next = menu("Window|Next Document");
+    afterEditDone = true;
+    for (int i = 0; i < 3 && afterEditDone; ++i) {
+      afterEditDone = animationInFront(next) && savedAndEdited(41 + i);
+      if (!afterEditDone) break;
+      if (measure("Window|Next Document right after a delay edit", [&] { return next->call(QStringLiteral("Execute")); }, 2) < 0)
+        afterEditDone = false;
+      afterEditHeld = std::max(afterEditHeld, lastHeld);
+      afterEditDone = afterEditDone && animationInFront(next) && savedAndEdited(51 + i);
+      const QString other = dir.path() + QStringLiteral("/other%1.gif").arg(i);
+      if (!afterEditDone || !MakeAnimation(other, 2, 32, 32)) {
+        afterEditDone = false;
+        break;
+      }
+      if (measure("OpenFile of a small file right after a delay edit",
+                  [&] { return application->call(QStringLiteral("OpenFile"), other); }, 2) < 0)
+        afterEditDone = false;
+      afterEditHeld = std::max(afterEditHeld, lastHeld);
+      document->call(QStringLiteral("Close"), false);
+    }
+    afterEditDone = afterEditDone && animationInFront(next);
+    if (!afterEditDone) {
+      std::printf("the switches and opens right after an edit could not all be made\n");
+      allAnswered = false;
+    }
+  }
+  // An edit a moment after a command that recolours every frame under the default palette rule,
+  // while the working copy that command left is written: how long it waits.
+  struct EditAfter {
+    const char* name;
+    qint64 ms = -1;
+  };
+  std::vector<EditAfter> editsAfter{{"AddFrameNoPrompts"}, {"Edit|Paste"}, {"Frame(0).SetBitmap"}};
+  constexpr qint64 kEditAfterMs = 700, kEditWaitTargetMs = 250;
+  if (afterEditDone) {
+    QDBusInterface* first = frame(0, QStringLiteral("com.larkspur.Movinta.Frame"));
+    const std::function<QDBusMessage()> commands[] = {
+        [&] { return document->call(QStringLiteral("AddFrameNoPrompts"), picture, 10); },
+        [&] { return paste->call(QStringLiteral("Execute")); },
+        [&] { return first->call(QStringLiteral("SetBitmap"), undos[1].bytes); },
+    };
+    for (std::size_t i = 0; i < editsAfter.size(); ++i) {
+      const QDBusMessage made = commands[i]();
+      if (made.type() == QDBusMessage::ErrorMessage) {
+        std::printf("%s failed: %s\n", editsAfter[i].name, qPrintable(made.errorMessage()));
+        allAnswered = false;
+        continue;
+      }
+      // The frame's object found first: the edit timed is the one call that changes the document.
+      QDBusInterface* props = frame(1, QStringLiteral("org.freedesktop.DBus.Properties"));
+      QThread::msleep(kEditAfterMs);
+      const QByteArray title = QByteArray("a delay edit 0.7 s after ") + editsAfter[i].name;
+      editsAfter[i].ms = measure(title.constData(), [&] {
+        return props->call(QStringLiteral("Set"), QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"),
+                           QVariant::fromValue(QDBusVariant(61 + static_cast<int>(i))));
+      });
+    }
+  }
   // Saved first, so that closing asks nothing.
   document->call(QStringLiteral("Save"));
   document->call(QStringLiteral("Close"), false);
@@ -525,6 +611,15 @@ int main(int argc, char** argv) {
                 static_cast<long long>(switched), static_cast<long long>(switchHeld),
                 static_cast<long long>(kSwitchTargetMs), static_cast<long long>(kTargetMs), kSwitchFrames, kSwitchWidth,
                 kSwitchHeight);
+  if (afterEditDone)
+    std::printf("a switch or an Open right after a one-frame edit held the window at most %lld ms (target at most "
+                "%lld ms): %s\n",
+                static_cast<long long>(afterEditHeld), static_cast<long long>(kTargetMs),
+                afterEditHeld <= kTargetMs ? "met" : "NOT met");
+  for (const EditAfter& e : editsAfter)
+    std::printf("a delay edit %.1f s after %s (every frame recoloured) waited %lld ms (target at most %lld ms): %s\n",
+                kEditAfterMs / 1000.0, e.name, static_cast<long long>(e.ms), static_cast<long long>(kEditWaitTargetMs),
+                e.ms >= 0 && e.ms <= kEditWaitTargetMs ? "met" : "NOT met");
   std::printf("every call held the window at most %lld ms: %s\n", static_cast<long long>(kTargetMs),
               allMet ? "met" : "NOT met");
   if (watched)

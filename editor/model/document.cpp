@@ -4,6 +4,7 @@
 #include "editor/model/release_aside.h"
 #include "editor/model/save_rules.h"
 #include "editor/model/string_tables.h"
+#include "editor/model/superseded_write.h"
 #include "editor/model/undo_captions.h"
 #include "editor/model/undo_records.h"
 #include "gif/texts.h"
@@ -74,6 +75,8 @@ bool TMDIChild::FlushWorkingCopy(bool tell) {
       workingCopyCurrent_ = true;
       return true;
     }
+    // An edit superseded the write: nothing failed, and the copy is written when the edits pause.
+    if (TSupersedableWrite::Superseded()) return false;
     if (keptCopy_.Names(WorkingCopy)) break;
   }
   if (tell) ShowMessage(Tr(texts::kWorkingCopyNotWritten).arg(DisplayName(), error), MessageType::Warning, kOk);
@@ -412,10 +415,9 @@ int TDocuments::FindOpenDocument(const QString& fileName) const {
 
 bool TDocuments::PutActiveAside() {
   if (!active_ || !active_->NeedsWorkingCopyWrite()) return true;
-  TMDIChild& d = *active_;
-  // The window may be in the middle of switching documents: no event may come in before it ends.
-  const AsideHeld held;
-  return d.FlushWorkingCopy();
+  // Written aside while the window goes on painting the document in front, as the switch's read
+  // is: the editor is busy meanwhile, so no edit, switch or close comes in before it ends.
+  return active_->FlushWorkingCopy();
 }
 
 TMDIChild* TDocuments::AddDocument(std::unique_ptr<TMDIChild> document, std::unique_ptr<TGIFImage> image) {
@@ -477,11 +479,16 @@ TMDIChild* TDocuments::BySerial(std::uint64_t serial) const {
   return nullptr;
 }
 
-bool TDocuments::SwitchTo(TMDIChild& document) {
+bool TDocuments::SwitchTo(TMDIChild& arriving) {
+  // The leaving document's write and the arriving one's read run aside while the window paints the
+  // document still in front; the documents are found again by serial after each, as after every
+  // question asked.
+  const std::uint64_t serial = arriving.Serial;
   if (!PutActiveAside()) return false;
-  // The read runs aside while the window paints the document still in front; the documents are
-  // found again by serial after it, as after every question asked.
-  const std::uint64_t serial = document.Serial;
+  TMDIChild* still = BySerial(serial);
+  if (!still) return false;
+  TMDIChild& document = *still;
+  if (active_ == &document) return true;  // a switch made meanwhile stands
   const std::uint64_t leaving = active_ ? active_->Serial : 0;
   const bool fromCopy = !document.WorkingCopy.isEmpty();
   const QString source = fromCopy ? document.ReadableWorkingCopy() : document.FileName;
@@ -625,7 +632,10 @@ void TDocuments::PauseEnded() {
     return;
   }
   const QScopedValueRollback writing(writingAfterPause_, true);
+  const TSupersedableWrite supersedable;
   WriteDueCopies();
+  // An edit that came meanwhile stopped the write: it is made now, and its own pause writes both.
+  if (TSupersedableWrite::Superseded() && active_ && active_->NeedsWorkingCopyWrite()) WriteLater(*active_);
 }
 
 bool TDocuments::WriteDueCopies() {

@@ -154,8 +154,6 @@ TActiveAnimation::TActiveAnimation(TUndoOperation operation, int frameIndex) : T
 }
 
 TActiveAnimation::~TActiveAnimation() {
-  // A big animation's snapshot, read in whole: unmapped and removed aside.
-  ReleaseAside(std::move(held_));
   kept_.Remove(TempFileName);
 }
 

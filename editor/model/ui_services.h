@@ -181,8 +181,8 @@ public:
   static bool Painting();
   // Runs work on a thread of its own, under the hourglass, and handles events other than the user's
   // input until it ends, as KeepPainted does, with a progress bar that has no measure; what work
-  // throws is thrown here. Inside a pump or a paint, while an AsideHeld lives, off the GUI thread,
-  // or when the system refuses the thread, work runs at once.
+  // throws is thrown here. Inside a pump or a paint, off the GUI thread, or when the system refuses
+  // the thread, work runs at once.
   static void RunAside(const std::function<void()>& work, const QString& message = QString());
   // Work that passes once over so many pixels (a picture copied) runs at once up to
   // kPixelsAtOnce, as RunAside does over that.
@@ -194,16 +194,6 @@ public:
 
 private:
   bool counted_;
-};
-
-// While one lives, BusyScope::RunAside runs its work at once: for steps that must let no event in,
-// such as putting the active document aside while the window switches to another.
-class AsideHeld {
-public:
-  AsideHeld() noexcept;
-  ~AsideHeld();
-  AsideHeld(const AsideHeld&) = delete;
-  AsideHeld& operator=(const AsideHeld&) = delete;
 };
 
 // Counts the delivery of a paint event for as long as it lives; the application object holds one

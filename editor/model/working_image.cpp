@@ -4,6 +4,7 @@
 #include "editor/model/registry.h"
 #include "editor/model/release_aside.h"
 #include "editor/model/settings.h"
+#include "editor/model/superseded_write.h"
 #include "editor/model/string_tables.h"
 #include "gif/encoded_data_cache.h"
 #include "gif/optimize/optimize.h"
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +29,6 @@
 #include <chrono>
 #include <exception>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <mutex>
 #include <new>
@@ -167,21 +168,6 @@ bool TCmdColorMap::CanRemoveColor(int colorIndex, int frameIndex) const {
   return true;
 }
 
-namespace {
-
-std::unique_ptr<TGIFImage> ReadGifBytes(std::unique_ptr<TGIFImage> image, std::span<const std::uint8_t> data,
-                                        QString* error, const gif::TGIFLoadOptions& options = {}) {
-  try {
-    image->LoadFromMemory(data, options);
-  } catch (const std::exception& e) {
-    if (error) *error = Native(e.what());
-    return nullptr;
-  }
-  return image;
-}
-
-}  // namespace
-
 TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning) {
   TGifRead read;
   read.Image = std::make_unique<TGIFImage>();
@@ -235,17 +221,11 @@ TOwnFile::TOwnFile(const QString& fileName) {
     return;
   }
   held_ = gif::THeldFile::Take(::dup(file.handle()));
-  // Its pages are put in place in one step, not one by one as they are first read.
-  void* at = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
-  if (at == MAP_FAILED) {
-    error_ = QString::fromLocal8Bit(std::strerror(errno));
+  if (!held_) {
+    error_ = Tr(texts::kErrorLoading).arg(fileName);
     return;
   }
-  bytes_ = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(at), static_cast<std::size_t>(size));
-}
-
-TOwnFile::~TOwnFile() {
-  if (!bytes_.empty()) ::munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size());
+  size_ = static_cast<std::uint64_t>(size);
 }
 
 std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like, bool replacing, QString* error,
@@ -260,15 +240,21 @@ std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like,
   gif::TGIFLoadOptions options;
   options.SeedEncodedData = like.EncodedDataCache != nullptr;
   options.SeedFile = file.Held();
+  options.SeedFromFile = true;
   if (replacing) {
     options.PixelsDonor = &like;
     options.DataNames = names;
   }
-  std::unique_ptr<TGIFImage> read = ReadGifBytes(std::move(image), file.Bytes(), error, options);
-  // A file changed while it was read has none of its data named: the frames are encoded again.
-  if (read && file.Held() && read->EncodedDataCache && !file.Held()->Unchanged())
-    read->EncodedDataCache->DropFile(file.Held()->Stamp());
-  return read;
+  // The held file itself, by its descriptor: not whatever has its name by now. A file changed
+  // while it was read has none of its data named, and the frames are encoded again.
+  const std::string path = "/proc/self/fd/" + std::to_string(file.Held()->Descriptor());
+  try {
+    image->LoadFromFile(path, options);
+  } catch (const std::exception& e) {
+    if (error) *error = Native(e.what());
+    return nullptr;
+  }
+  return image;
 }
 
 bool LoadGifFile(TGIFImage& image, const QString& fileName) {
@@ -382,7 +368,8 @@ bool PlanWrite(TGIFImage& graphic, TWritePlan& plan, QString* error) {
 
 // Puts the plan into the file open as `to`. With `over` (the file as it stands), only what differs
 // from what the file holds is written, and blocks already in their place in it are left alone.
-void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over) {
+// With supersedable, a superseded write (TSupersedableWrite) stops between blocks.
+void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over, bool supersedable = false) {
   // In file order, on this thread: the file system takes one write into a file at a time, and
   // copies from more threads at once were measured slower.
   std::vector<std::uint8_t> old;
@@ -396,6 +383,7 @@ void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over) {
     WriteAt(to, run.Bytes.data(), run.Bytes.size(), run.At);
   }
   for (const auto& [block, position] : plan.Blocks) {
+    if (supersedable && TSupersedableWrite::Superseded()) throw std::runtime_error("superseded");
     if (block->InMemory()) {
       WriteAt(to, block->Bytes().data(), block->size(), position);
       continue;
@@ -548,7 +536,8 @@ bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* erro
     return false;
   }
   try {
-    ApplyPlan(plan, file.handle(), nullptr);
+    // A new file, removed when the write stops: an edit may supersede it.
+    ApplyPlan(plan, file.handle(), nullptr, true);
   } catch (const gif::THeldFileChanged&) {
     throw;  // the write is made again without that file's data
   } catch (const std::exception& e) {
@@ -647,8 +636,10 @@ namespace {
 // are written after every edit; frames the edit left alone keep their encoded data from the last
 // write.
 // A working copy is written after every edit without a progress bar of its own; a long one (a
-// whole animation recoloured) keeps the window painted as its frames go out.
+// whole animation recoloured) keeps the window painted as its frames go out, and one that an edit
+// supersedes stops at its next frame.
 void KeepPaintedWhileWriting(const void*, gif::TProgressStage, int, bool, const std::string&) {
+  if (TSupersedableWrite::Superseded()) throw std::runtime_error("superseded");
   BusyScope::KeepPainted();
 }
 
@@ -664,7 +655,8 @@ bool WriteAsItStands(TGIFImage& graphic, const Write& write) {
     throw;
   }
   graphic.OnProgress = progress;
-  graphic.EncodedDataCache->EndWrite();
+  // A superseded write reached only some frames: the others keep their data for the next.
+  if (!TSupersedableWrite::Superseded()) graphic.EncodedDataCache->EndWrite();
   return ok;
 }
 }  // namespace
@@ -707,15 +699,24 @@ bool ReplacePrivateFile(const QString& from, const QString& to, QString* error, 
 
 bool WritesAsWorkingCopy(TGIFImage& graphic, const TOwnFile& file) {
   if (!file.IsOpen() || graphic.IsEmpty() || PrepareForSave(graphic, true, false)) return false;
-  const std::uint8_t* held = file.Bytes().data();
-  const std::size_t size = file.Bytes().size();
-  std::size_t at = 0;
+  const gif::THeldFile& held = *file.Held();
+  const std::uint64_t size = file.Size();
+  std::uint64_t at = 0;
+  // The file is read in parts beside the write, never whole.
+  std::vector<std::uint8_t> part;
+  constexpr std::size_t kPart = std::size_t{1} << 20;
   try {
     // Compared as it is written: the first byte that differs ends the write.
     gif::ByteWriter stream([&](std::span<const std::uint8_t> bytes) {
-      if (bytes.size() > size - at || std::memcmp(held + at, bytes.data(), bytes.size()) != 0)
-        throw std::runtime_error("differs");
-      at += bytes.size();
+      if (bytes.size() > size - at) throw std::runtime_error("differs");
+      while (!bytes.empty()) {
+        const std::size_t count = std::min(bytes.size(), kPart);
+        part.resize(count);
+        if (!held.Read(at, count, part.data()) || std::memcmp(part.data(), bytes.data(), count) != 0)
+          throw std::runtime_error("differs");
+        at += count;
+        bytes = bytes.subspan(count);
+      }
     });
     WriteAsItStands(graphic, [&] {
       graphic.SaveToStream(stream);
@@ -786,12 +787,13 @@ bool WriteWorkingCopy(TGIFImage& graphic, const QString& fileName, QString* erro
           [&] {
             TGIFImage copy;
             copy.Assign(graphic);
+            copy.OnProgress = KeepPaintedWhileWriting;
             PrepareForSave(copy, true);
             EncodedDataOf(graphic);
             copy.EncodedDataCache = graphic.EncodedDataCache;
             copy.EncodedDataCache->BeginWrite();
             ok = WriteGifFile(copy, fileName, true, error);
-            copy.EncodedDataCache->EndWrite();
+            if (!TSupersedableWrite::Superseded()) copy.EncodedDataCache->EndWrite();
           },
           Tr(gif::texts::Saving));
     }
@@ -818,6 +820,26 @@ bool SaveGraphicToFile(TGIFImage& graphic, const QString& fileName, bool keepExi
   }
   if (!ok) ShowMessage(Tr(texts::kErrorSaving).arg(fileName), MessageType::Warning, kOk);
   return ok;
+}
+
+namespace {
+std::atomic<int> g_supersedable{0};
+std::atomic<bool> g_superseded{false};
+}  // namespace
+
+TSupersedableWrite::TSupersedableWrite() {
+  g_superseded = false;
+  ++g_supersedable;
+}
+
+TSupersedableWrite::~TSupersedableWrite() {
+  if (--g_supersedable == 0) g_superseded = false;
+}
+
+bool TSupersedableWrite::Superseded() { return g_superseded; }
+
+void TSupersedableWrite::Supersede() {
+  if (g_supersedable > 0) g_superseded = true;
 }
 
 bool HasSeveralFrames(const TGIFImage& image) {

@@ -71,24 +71,24 @@ struct TGifRead {
 // a GIF file goes this way, but for the editor's own files read back beside the image they were
 // written from (ReadOwnGifFile). Called by work already aside, it reads there and then.
 TGifRead ReadGifAside(const QString& fileName, gif::TGIFWarningEvent warning = nullptr);
-// A file this run wrote for itself (an undo snapshot, a working copy), held in memory whole, where
-// it lies, while the object lives.
+// A file this run wrote for itself (an undo snapshot, a working copy), held open while the object
+// lives: what is read from it is the file as it was opened, whatever comes to have its name.
 class TOwnFile {
 public:
   explicit TOwnFile(const QString& fileName);
-  ~TOwnFile();
   TOwnFile(const TOwnFile&) = delete;
   TOwnFile& operator=(const TOwnFile&) = delete;
-  bool IsOpen() const { return !bytes_.empty(); }
-  std::span<const std::uint8_t> Bytes() const { return bytes_; }
+  bool IsOpen() const { return held_ != nullptr; }
+  // Its length when it was opened.
+  std::uint64_t Size() const { return size_; }
   // The file held open: what is read from it is named there rather than copied.
   const std::shared_ptr<gif::THeldFile>& Held() const { return held_; }
   // Why it could not be opened.
   QString Error() const { return error_; }
 
 private:
-  std::span<const std::uint8_t> bytes_;
   std::shared_ptr<gif::THeldFile> held_;
+  std::uint64_t size_ = 0;
   QString error_;
 };
 
@@ -97,11 +97,9 @@ private:
 // what is read is to take like's place: frames whose pixels like holds take them from like
 // instead of being decoded, and like keeps only its other frames' pixels (once the read succeeds);
 // names, kept from when the file was written, know the frames' data where like's cache no longer
-// does (the pixels it was written from may since have been recoloured). Callers run it aside, and
-// its frames decode on the load's threads as ReadGifAside's do; the file is not read in parts but
-// mapped whole: this run has just written it, so its pages are in the system's cache, and mapping
-// them shares them where reading would copy them into parts of the process's own; and an undo
-// compares the bytes with the working copy after the read (TMDIChild::AdoptSnapshot).
+// does (the pixels it was written from may since have been recoloured). Callers run it aside; the
+// file is read in parts as its frames are walked and decoded on the load's threads, as Open reads
+// a file, so that a big animation's file is never in the process's memory whole.
 std::unique_ptr<TGIFImage> ReadOwnGifFile(const TOwnFile& file, TGIFImage& like, bool replacing,
                                           QString* error = nullptr, const gif::TGIFDataNames* names = nullptr);
 // Loads the file into image, or shows the load error and returns false (image unchanged).

@@ -179,6 +179,63 @@ TEST_F(ScriptsAppTest, ACallWhileTheWorkingCopyIsWrittenAfterAPauseWaitsInsteadO
   for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
 }
 
+// A call that changes a document, coming while the working copy is written because the edits
+// paused, has that write give way at its next frame instead of waiting for all of it: the edit is
+// made, no message says a write failed, and the working copy the next pause writes holds both
+// edits. The animation was never written, so the write encodes every one of its noisy frames.
+TEST_F(ScriptsAppTest, AnEditWhileTheWorkingCopyIsWrittenAfterAPauseHasTheWriteGiveWay) {
+  TDocuments& documents = main_->Documents();
+  const int pause = documents.SetCopyPause(20);
+  auto noise = std::make_unique<gif::TGIFImage>();
+  noise->SetWidth(480);
+  noise->SetHeight(360);
+  for (int c = 0; c < 256; ++c) noise->GetGlobalColorMap().Add(static_cast<gif::TColor>(c * 0x010101));
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 120; ++i) {
+    auto* frame = new gif::TGIFSubImage(noise.get());
+    frame->SetBounds(0, 0, 480, 360);
+    for (std::size_t p = 0; p < frame->DataSize(); ++p) frame->Data()[p] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    noise->Add(frame);
+  }
+  TMDIChild* d = documents.NewDocument(std::move(noise));
+  ASSERT_NE(d, nullptr);
+  testing::EditDelay(*d, 0, 55);
+  testing::PostedProbe probe;
+  bool sent = false;
+  QDBusPendingCall call = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+  probe.Handled = [&] {
+    if (!sent && documents.WritingAfterPause() && BusyScope::Running()) {
+      sent = true;
+      // The edit's own pause does not end within the test.
+      documents.SetCopyPause(600000);
+      const QString frame = kActive + QStringLiteral("/Frames/f%1").arg(SharedImage()->Images().GetFrame(1)->Serial());
+      call = Send(frame, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                  {QStringLiteral("com.larkspur.Movinta.Frame"), QStringLiteral("Delay"), QVariant::fromValue(QDBusVariant(66))});
+      return;
+    }
+    if (!sent) probe.Post();
+  };
+  probe.Post();
+  QElapsedTimer waited;
+  waited.start();
+  while (!sent && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_TRUE(sent) << "no working copy was written after the pause";
+  const QDBusMessage reply = Wait(call);
+  EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  EXPECT_TRUE(messages_.Shown.empty());
+  EXPECT_EQ(testing::Delays(*SharedImage())[1], 66);
+  EXPECT_TRUE(d->WorkingCopy.isEmpty() || QFileInfo(d->WorkingCopy).size() == 0)
+      << "the working copy was written whole before the edit was made";
+
+  ASSERT_TRUE(documents.WriteDueCopies());
+  std::unique_ptr<gif::TGIFImage> copy = ReadGifAside(d->WorkingCopy).Image;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(testing::Delays(*copy)[0], 55);
+  EXPECT_EQ(testing::Delays(*copy)[1], 66);
+  documents.SetCopyPause(pause);
+  for (int i = 0; i < documents.Count(); ++i) documents.At(i)->Modified = false;
+}
+
 // A working copy that cannot be written when the edits pause says so; a script's call that comes
 // while that message waits for the user is refused as during any question, not held until the
 // user answers, by when the script may have given up on it.

@@ -1,4 +1,5 @@
 #include "editor/model/document.h"
+#include "editor/model/superseded_write.h"
 #include "editor/model/string_tables.h"
 #include "gif_fixture.h"
 #include "test_support.h"
@@ -481,6 +482,36 @@ TEST_F(DocumentTest, AFailedWorkingCopyWriteKeepsTheDocumentAndIsRetried) {
   EditDelay(a, 1, 56);
   EXPECT_TRUE(a->WorkingCopyCurrent());
   EXPECT_EQ(DelaysOnDisk(a->WorkingCopy), (std::vector<int>{55, 56}));
+}
+
+// A working copy write that an edit supersedes stops at its next frame without a message and
+// leaves the working copy as it was; the frames it did not reach keep their encoded data, so the
+// next write encodes only the frame the edit changed.
+TEST_F(DocumentTest, ASupersededWorkingCopyWriteLeavesTheCopyAndKeepsEveryFramesData) {
+  TDocuments docs;
+  TMDIChild* a = docs.OpenDocument(MakeFile(QStringLiteral("a.gif"), 40));
+  ASSERT_NE(a, nullptr);
+  EditDelay(a, 0, 55);
+  ASSERT_TRUE(a->WorkingCopyCurrent());
+  const QByteArray written = testing::FileBytes(a->WorkingCopy);
+  // Only frame 0 needs encoding now.
+  SharedImage()->Images().GetFrame(0)->Data()[0] = 3;
+  {
+    const TSupersedableWrite supersedable;
+    TSupersedableWrite::Supersede();
+    a->SetModified(true);
+  }
+  EXPECT_FALSE(a->WorkingCopyCurrent());
+  EXPECT_TRUE(messages_.Shown.empty());
+  EXPECT_EQ(testing::FileBytes(a->WorkingCopy), written);
+
+  const std::uint64_t misses = EncodedDataOf(*SharedImage()).Misses();
+  ASSERT_TRUE(a->FlushWorkingCopy());
+  EXPECT_EQ(EncodedDataOf(*SharedImage()).Misses(), misses + 1) << "frames left alone were encoded again";
+  std::unique_ptr<gif::TGIFImage> copy = ReadGifAside(a->WorkingCopy).Image;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Images().GetFrame(0)->Data()[0], 3);
+  EXPECT_EQ(Delays(*copy)[0], 55);
 }
 
 TEST_F(DocumentTest, AFailingDiskAtTheSwitchLeavesThePreviousDocumentActive) {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace movinta::editor {
 namespace {
 
@@ -292,6 +297,46 @@ TEST_F(HistoryTest, WholeAnimationSnapshotIsCopiedAsideAndAnUndoWaitsForIt) {
   }
   EXPECT_EQ(history.Count(), entries);
   EXPECT_EQ(tmp_.Files(), files) << "a refused snapshot leaves no file";
+}
+
+// Whether the process has the file mapped into its memory (/proc/self/maps names its device and
+// inode).
+bool Mapped(const struct stat& file) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  const QString device = QStringLiteral("%1:%2").arg(major(file.st_dev), 2, 16, QLatin1Char('0')).arg(minor(file.st_dev), 2, 16, QLatin1Char('0'));
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() >= 5 && QString::fromLatin1(fields[3]) == device && fields[4].toULongLong() == file.st_ino) return true;
+  }
+  return false;
+}
+
+// An undo reads the whole animation back from its snapshot in parts, as Open reads a file: the
+// snapshot, held open afterwards for the working copy to take, is never mapped whole into the
+// process's memory, where its pages would count beside the frames' pixels.
+TEST_F(HistoryTest, WholeAnimationUndoReadsItsSnapshotInParts) {
+  const QString path = tmp_.Path + QStringLiteral("/read.gif");
+  testing::WriteAnimation(*testing::MakeRealisticAnimation(5), path);
+  std::unique_ptr<gif::TGIFImage> read = ReadGifAside(path).Image;
+  ASSERT_NE(read, nullptr);
+  testing::UseAsWorkingImage(std::move(read));
+  const std::vector<int> delays = Delays(*SharedImage());
+  THistoryList history;
+  history.AddByKind(TUndoKind::Animation, TUndoOperation::Replaced, -1, -1, 0, QStringLiteral("Resize"));
+  auto* whole = dynamic_cast<TActiveAnimation*>(history.Last());
+  ASSERT_NE(whole, nullptr);
+  WaitForCopiesAside();
+  struct stat snapshot {};
+  ASSERT_EQ(::stat(QFile::encodeName(whole->TempFileName).constData(), &snapshot), 0);
+  DeleteFrameAt(*SharedImage(), 0);
+  SetFrameDelay(Frame(0), 99);
+
+  const std::unique_ptr<TCommand> undone = history.UndoLast();
+  EXPECT_EQ(Delays(*SharedImage()), delays);
+  auto* restored = dynamic_cast<TActiveAnimation*>(undone.get());
+  ASSERT_TRUE(restored && restored->ReadSnapshot() && restored->ReadSnapshot()->IsOpen());
+  EXPECT_FALSE(Mapped(snapshot)) << "the snapshot is mapped into memory whole";
 }
 
 TEST_F(HistoryTest, WholeAnimationUndoGivesEveryTableItsOwnLength) {

@@ -457,6 +457,74 @@ TEST_F(AppTest, ASwitchReadsTheDocumentWhileTheWindowGoesOnPainting) {
   }
 }
 
+// A switch or an Open made right after an edit writes the leaving document's working copy, due
+// since the edit, while the window goes on turning and painting: the editor busy, the document
+// still the active and loaded one. Every document then comes back whole.
+TEST_F(AppTest, TheWorkingCopyDueWhenTheDocumentIsPutAsideIsWrittenWhileTheWindowGoesOnPainting) {
+  TfrmMain& main = OpenMain();
+  testing::StatusBarProgress progress(main);
+  TMDIChild* a = main.OpenFile(Gif(QStringLiteral("a.gif"), 4));
+  TMDIChild* b = main.OpenFile(Gif(QStringLiteral("b.gif"), 3));
+  ASSERT_TRUE(a && b);
+  auto* tabs = main.findChild<TDocumentTabs*>(QStringLiteral("tabMDI"));
+  ASSERT_TRUE(tabs);
+  const QString saving = QString::fromLatin1(gif::texts::Saving);
+
+  struct Seen {
+    bool Turned = false, Busy = true, LeavingShown = true, Painted = false;
+  };
+  TMDIChild* leaving = nullptr;
+  bool putting = false;
+  Seen seen;
+  // Fires at every turn of the event loop; what it sees while the leaving document is written counts.
+  QTimer turns;
+  turns.setInterval(0);
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    if (!putting || leaving->WorkingCopyCurrent() || main.StatusTextOf(2) != saving) return;
+    seen.Turned = true;
+    seen.Busy = seen.Busy && BusyScope::Running();
+    seen.LeavingShown = seen.LeavingShown && main.Documents().Active() == leaving && leaving->Loaded;
+  });
+  const testing::PaintWatch paints([&](QWidget* w) {
+    if (putting && w->window() == &main && !leaving->WorkingCopyCurrent() && main.StatusTextOf(2) == saving)
+      seen.Painted = true;
+  });
+
+  const std::pair<const char*, std::function<void()>> roads[] = {
+      {"a click on b's tab",
+       [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(main.TabIndexForFile(b->FileName)).center()); }},
+      {"an Open of c", [&] { ASSERT_TRUE(main.OpenFile(Gif(QStringLiteral("c.gif"), 2))); }},
+  };
+  int delay = 60;
+  for (const auto& [road, take] : roads) {
+    SCOPED_TRACE(road);
+    ASSERT_TRUE(main.Documents().Activate(a));
+    testing::EditDelay(*a, 1, ++delay);
+    ASSERT_FALSE(a->WorkingCopyCurrent()) << "the edit's working copy is written when the edits pause";
+    leaving = a;
+    seen = {};
+    putting = true;
+    turns.start();
+    take();
+    turns.stop();
+    putting = false;
+    EXPECT_TRUE(seen.Turned) << "the event loop had no turn while the working copy was written";
+    EXPECT_TRUE(seen.Busy);
+    EXPECT_TRUE(seen.LeavingShown);
+    EXPECT_TRUE(seen.Painted) << "the window was not painted while the working copy was written";
+    EXPECT_NE(main.Documents().Active(), a);
+    EXPECT_FALSE(a->Loaded);
+    EXPECT_TRUE(a->WorkingCopyCurrent());
+  }
+  // Each comes back whole.
+  const std::pair<TMDIChild*, std::vector<int>> documents[] = {{b, {10, 20, 30}}, {a, {10, delay, 30, 40}}};
+  for (const auto& [d, delays] : documents) {
+    ASSERT_TRUE(main.Documents().Activate(d));
+    EXPECT_EQ(testing::Delays(*SharedImage()), delays) << d->DisplayName().toStdString();
+    ExpectPixelsOfFile(d->FileName);
+  }
+}
+
 // A file read beside the documents goes the road Open takes too: a script asking whether a big
 // file is an animation (IsImageAnimation) keeps the window turning and painted while it loads.
 TEST_F(AppTest, AScriptAskingWhetherAFileIsAnAnimationKeepsTheWindowPainted) {
