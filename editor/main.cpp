@@ -15,12 +15,34 @@
 #include <QIcon>
 #include <QPointer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+namespace {
+
+// Every undo step that keeps a snapshot holds its file open, as the working copy is, so that a temp
+// cleaner cannot take it: a few documents with a full history pass the 1024 descriptors a desktop
+// session gives a process by default. The hard limit is the session's own ceiling; past 65536 nothing
+// here would use more.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? rlim_t{65536} : std::min<rlim_t>(limit.rlim_max, 65536);
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    limit.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace movinta::editor;
+  RaiseOpenFileLimit();
   // Before any thread: under an address-space limit the C library's reservations would fill it.
   gif::FitToAddressSpaceLimit();
   {
