@@ -476,9 +476,11 @@ int TfrmThumbWin::SelectedThumb() const {
 void TfrmThumbWin::RepaintGrid() { grdThumbs->viewport()->repaint(); }
 
 void TfrmThumbWin::closeEvent(QCloseEvent* event) {
-  // The caption's close button only hides the window.
+  // The caption's close button only hides the window. Once the main window has closed, the
+  // platform may close its tool windows itself (Wayland's does): only the user's close changes
+  // what the next start shows.
   hide();
-  if (commands_) commands_->BrowserClosed();
+  if (commands_ && (!parentWidget() || parentWidget()->isVisible())) commands_->BrowserClosed();
   event->ignore();
 }
 
