@@ -13,6 +13,7 @@
 #include "editor/model/files.h"
 #include "editor/property_panel.h"
 #include "editor/qt_services.h"
+#include "platform/window_owner/window_owner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,12 +147,13 @@ void MainWindowHost::SetStatusText(const QString& text) {
 
 QString MainWindowHost::InputBox(const QString& caption, const QString& prompt, const QString& defaultText) {
   bool ok = false;
-  const QString text = QInputDialog::getText(&Main(), caption, prompt, QLineEdit::Normal, defaultText, &ok);
+  const QString text =
+      QInputDialog::getText(platform::ModalOwner(&Main()), caption, prompt, QLineEdit::Normal, defaultText, &ok);
   return ok ? text : defaultText;
 }
 
 int MainWindowHost::MessageBox(const QString& text, const QString& caption, int flags) {
-  QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, &Main());
+  QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, platform::ModalOwner(&Main()));
   const std::vector<ButtonCode> buttons = ButtonsOf(flags);
   std::vector<QAbstractButton*> made;
   for (const ButtonCode& b : buttons)

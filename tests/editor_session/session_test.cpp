@@ -1,9 +1,13 @@
 // The editor's windows as a desktop session holds them, on whatever platform the test runs on
 // (offscreen, and a Wayland compositor in the second run of the tests).
 #include "tests/editor_app/app_fixture.h"
+#include "automation/wiring/main_window_host.h"
+#include "controls/shell/dialogs/ptfolderbrowsedlg.h"
+#include "controls/shell/shell_controls.h"
 #include "editor/model/registry.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
 #include <QPointer>
@@ -29,9 +33,10 @@ protected:
 
   // The main block's start: the main window with its inspector, then the image browser, shown,
   // until the tool windows the settings ask for are on the screen.
-  TfrmMain& Start() {
+  // services: the window's own message boxes and file dialogs, as in the program.
+  TfrmMain& Start(bool services = false) {
     MainWindowOptions options;
-    options.InstallServices = false;
+    options.InstallServices = services;
     options.ResourceLibrary = testing::BuiltResourceLibrary();
     main_ = new TfrmMain(options);
     main_->setAttribute(Qt::WA_DeleteOnClose);
@@ -107,6 +112,96 @@ TEST_F(SessionTest, TheToolWindowsComeBackAsTheUserLeftThemAfterEveryExit) {
     EXPECT_TRUE(OnScreen(the_frmFloat));
     EXPECT_TRUE(main.mniToolInspector->isChecked());
     Exit([](TfrmMain& m) { m.close(); });
+  }
+}
+
+// Records each modal window as it shows, with the window it is transient for, and closes it as a
+// user's Escape would once it is up, after Inside has run in it.
+class ModalWatch : public QObject {
+public:
+  // As the window showed; the windows themselves may be gone by the time the test looks.
+  struct Shown {
+    QString Name;
+    const QWindow* Window = nullptr;
+    const QWindow* Owner = nullptr;
+    const QWindow* OwnersOwner = nullptr;
+    QString OwnerTitle;
+  };
+  ModalWatch() { qApp->installEventFilter(this); }
+  ~ModalWatch() override { qApp->removeEventFilter(this); }
+  std::vector<Shown> Seen;
+  std::function<void(QWidget&)> Inside;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || !window->isModal()) return false;
+    const QWindow* handle = window->windowHandle();
+    const QWindow* owner = handle ? handle->transientParent() : nullptr;
+    Seen.push_back({QString::fromLatin1(window->metaObject()->className()) + QLatin1Char(' ') + window->windowTitle(),
+                    handle, owner, owner ? owner->transientParent() : nullptr,
+                    owner ? owner->title() : QStringLiteral("no window")});
+    const QPointer<QWidget> guard(window);
+    QTimer::singleShot(0, window, [this, guard] {
+      if (guard && Inside) std::exchange(Inside, nullptr)(*guard);
+      if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
+        dialog->reject();
+      else if (guard)
+        guard->close();
+    });
+    return false;
+  }
+};
+
+// Every modal window the program shows is transient for the window it belongs to: for the main
+// window or one of its tool windows when asked from them, for the dialog up when asked from a
+// dialog. A compositor keeps it above that window and gives it the keyboard; Wayland has no
+// raise, and a window transient for none may open below the image browser.
+TEST_F(SessionTest, EveryModalWindowIsTransientForTheWindowItBelongsTo) {
+  TfrmMain& main = Start(true);
+  const QWindow* mainWindow = main.windowHandle();
+  auto ofMain = [mainWindow](const ModalWatch::Shown& shown) {
+    return shown.Owner && (shown.Owner == mainWindow || shown.OwnersOwner == mainWindow);
+  };
+  ModalWatch watch;
+  wiring::MainWindowHost script(main);
+  struct Road {
+    const char* Name;
+    std::function<void()> Run;
+    int Windows;
+  };
+  const Road roads[] = {
+      {"a message", [] { ShowMessage(QStringLiteral("Done."), MessageType::Information); }, 1},
+      {"File > Open", [&main] { main.FileOpen->trigger(); }, 1},
+      {"a script's message box", [&script] { script.MessageBox(QStringLiteral("Go on?"), QStringLiteral("Script"), 4); }, 1},
+      {"a script's input box", [&script] { script.InputBox(QStringLiteral("Script"), QStringLiteral("Name:"), QString()); }, 1},
+      {"a message of the shell's controls", [] { ptshell::ShellMessage(QStringLiteral("Gone."), 2, ptshell::mbOK); }, 1},
+      {"Tools > Options, a message and the folder browser from it",
+       [&main, &watch] {
+         watch.Inside = [](QWidget&) {
+           ShowMessage(QStringLiteral("Checked."), MessageType::Information);
+           ptshell::TPTFolderBrowseDlg browse;
+           browse.Execute();
+         };
+         main.findChild<QAction*>(QStringLiteral("mniToolsOptions"))->trigger();
+       },
+       3},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.Name);
+    watch.Seen.clear();
+    road.Run();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(static_cast<int>(watch.Seen.size()), road.Windows);
+    const ModalWatch::Shown& first = watch.Seen.front();
+    EXPECT_TRUE(ofMain(first)) << first.Name.toStdString() << " is transient for " << first.OwnerTitle.toStdString();
+    for (std::size_t i = 1; i < watch.Seen.size(); ++i) {
+      const ModalWatch::Shown& inner = watch.Seen[i];
+      EXPECT_TRUE(inner.Owner && inner.Owner == first.Window)
+          << inner.Name.toStdString() << " is transient for " << inner.OwnerTitle.toStdString()
+          << ", not for the dialog it was asked from";
+    }
   }
 }
 
