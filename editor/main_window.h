@@ -104,7 +104,6 @@ public:
   void OpenFileByType(const QString& path) { openCommands_->OpenFileByType(path); }
   bool OpenGifDocument(const QString& path) override { return openCommands_->OpenGifDocument(path); }
   bool BringOpenDocumentToFront(const QString& path) { return openCommands_->BringOpenDocumentToFront(path); }
-  bool DropFiles(const QMimeData* data) { return openCommands_->DropFiles(data); }
   void FileOpenExecute() { openCommands_->FileOpenExecute(); }
   void FileNewExecute() { openCommands_->FileNewExecute(); }
   void NewEmptyDocument() { openCommands_->NewEmptyDocument(); }

@@ -1,7 +1,7 @@
 #include "editor/qt_services.h"
 
 #include "editor/model/string_tables.h"
-#include "platform/window_owner/window_owner.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,5 @@
 #include "editor/thumb_window.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include "controls/shell/widgets/ptshelltree.h"
 #include "editor/event_loop/guarded.h"
@@ -233,6 +234,7 @@ TfrmThumbWin::TfrmThumbWin(QWidget* parent, IThumbCommands* commands)
       if (index >= 0 && index < commands_->Thumbnails().size())
         drag->setPixmap(QPixmap::fromImage(commands_->Thumbnails()[index]).scaled(48, 48, Qt::KeepAspectRatio));
     }
+    const platform::DragScope dragging;
     drag->exec(Qt::CopyAction);
   };
 

@@ -13,7 +13,7 @@
 #include "editor/model/files.h"
 #include "editor/property_panel.h"
 #include "editor/qt_services.h"
-#include "platform/window_owner/window_owner.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QAction>
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include "controls/shell/pidl_list.h"
 #include "controls/shell/shell_consts.h"
 #include "platform/shellnamespace/mount_table.h"
-#include "platform/window_owner/window_owner.h"
+#include "platform/modal_windows/modal_windows.h"
 #include "platform/shellnamespace/shell_icons.h"
 #include "platform/shellnamespace/user_folders.h"
 

@@ -13,7 +13,7 @@
 #include <QUrl>
 
 #include "platform/shellnamespace/user_folders.h"
-#include "platform/window_owner/window_owner.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <atomic>
 #include <thread>

@@ -4,15 +4,24 @@
 #include "automation/wiring/main_window_host.h"
 #include "controls/shell/dialogs/ptfolderbrowsedlg.h"
 #include "controls/shell/shell_controls.h"
+#include "editor/frame_strip.h"
 #include "editor/model/registry.h"
+#include "editor/model/working_image.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QTimer>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
+
+#include <optional>
 
 namespace movinta::editor {
 namespace {
@@ -116,7 +125,7 @@ TEST_F(SessionTest, TheToolWindowsComeBackAsTheUserLeftThemAfterEveryExit) {
 }
 
 // Records each modal window as it shows, with the window it is transient for, and closes it as a
-// user's Escape would once it is up, after Inside has run in it.
+// user's Escape would once it is up, after Inside has run in it (unless Inside answered it).
 class ModalWatch : public QObject {
 public:
   // As the window showed; the windows themselves may be gone by the time the test looks.
@@ -144,10 +153,14 @@ protected:
                     owner ? owner->title() : QStringLiteral("no window")});
     const QPointer<QWidget> guard(window);
     QTimer::singleShot(0, window, [this, guard] {
-      if (guard && Inside) std::exchange(Inside, nullptr)(*guard);
+      if (guard && Inside) {
+        const std::function<void(QWidget&)> inside = Inside;  // which may change Inside
+        inside(*guard);
+      }
+      if (!guard || !guard->isVisible()) return;
       if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
         dialog->reject();
-      else if (guard)
+      else
         guard->close();
     });
     return false;
@@ -179,7 +192,8 @@ TEST_F(SessionTest, EveryModalWindowIsTransientForTheWindowItBelongsTo) {
       {"a message of the shell's controls", [] { ptshell::ShellMessage(QStringLiteral("Gone."), 2, ptshell::mbOK); }, 1},
       {"Tools > Options, a message and the folder browser from it",
        [&main, &watch] {
-         watch.Inside = [](QWidget&) {
+         watch.Inside = [&watch](QWidget&) {
+           watch.Inside = nullptr;
            ShowMessage(QStringLiteral("Checked."), MessageType::Information);
            ptshell::TPTFolderBrowseDlg browse;
            browse.Execute();
@@ -203,6 +217,52 @@ TEST_F(SessionTest, EveryModalWindowIsTransientForTheWindowItBelongsTo) {
           << ", not for the dialog it was asked from";
     }
   }
+}
+
+// The question a dropped GIF asks (join the animation or start a new one) comes once the drop has
+// ended, after the drag too when the program itself runs it (a thumbnail from the image
+// browser): inside the drop the compositor still holds the drag and the question takes no keys.
+// Return, the keyboard's answer, includes the picture.
+TEST_F(SessionTest, TheDropsQuestionComesOnceTheDropHasEndedAndTakesTheKeyboard) {
+  WriteSetting(QStringLiteral("Settings"), QStringLiteral("DropImageDefault"), QString(), true, 0);
+  TfrmMain& main = Start(true);
+  const QString dropped = QDir(settingsDir_.Path()).filePath(QStringLiteral("dropped.gif"));
+  testing::WriteAnimation(*testing::MakeAnimation(2), dropped);
+  const QString opened = QDir(settingsDir_.Path()).filePath(QStringLiteral("a.gif"));
+  testing::WriteAnimation(*testing::MakeAnimation(3), opened);
+  TMDIChild* document = main.OpenFile(opened);
+  ASSERT_TRUE(document);
+  for (const bool ownDrag : {false, true}) {
+    SCOPED_TRACE(ownDrag ? "the program's own drag" : "another program's drag");
+    const int frames = SharedImage()->Images().GetCount();
+    ModalWatch watch;
+    QString question;
+    // Answered from the keyboard: the question, then the choice of palettes for the new frames.
+    watch.Inside = [&question](QWidget& window) {
+      if (auto* message = qobject_cast<QMessageBox*>(&window); message && question.isEmpty()) question = message->text();
+      QTest::keyClick(&window, Qt::Key_Return);
+    };
+    std::optional<platform::DragScope> drag;
+    if (ownDrag) drag.emplace();
+    QMimeData data;
+    data.setData(QString::fromLatin1(kThumbnailMimeType), dropped.toUtf8());
+    EXPECT_TRUE(testing::DropOn(*main.WindowFor(document), data));
+    EXPECT_TRUE(watch.Seen.empty()) << "asked inside the drop";
+    QCoreApplication::processEvents();
+    if (ownDrag) {
+      EXPECT_TRUE(watch.Seen.empty()) << "asked while the drag went on";
+      drag.reset();
+      QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(watch.Seen.empty());
+    for (const ModalWatch::Shown& shown : watch.Seen)
+      EXPECT_NE(shown.Owner, nullptr) << shown.Name.toStdString() << " is transient for no window";
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Would you like to add this image to the current animation?")))
+        << question.toStdString();
+    EXPECT_EQ(SharedImage()->Images().GetCount(), frames + 2) << "Return did not include the picture";
+  }
+  // Nothing to ask at exit.
+  document->SetModified(false);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "controls/shell/shell_controls.h"
-#include "platform/window_owner/window_owner.h"
+#include "platform/modal_windows/modal_windows.h"
 
 namespace ptshell {
 

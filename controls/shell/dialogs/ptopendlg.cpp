@@ -1,6 +1,6 @@
 #include "controls/shell/dialogs/ptopendlg.h"
 
-#include "platform/window_owner/window_owner.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QLabel>
 #include <QPushButton>
