@@ -257,6 +257,8 @@ public:
   QAction* const& WindowArrangeAll = actions_.WindowArrangeAll;
   // View > Show/Hide Image Browser, the image browser's own.
   QAction* ThumbView = nullptr;
+  // Keeps the tool windows with this window.
+  TToolWindowKeeper& ToolWindows() const { return *toolWindows_; }
 
   // IEditorView
   int SelectedFrame() const override { return framePanel_ ? framePanel_->Selected() : 0; }

@@ -98,13 +98,15 @@ QRect MainWindowHost::WindowRect() const { return editor::FramePlace(Main()); }
 editor::FrameRoom MainWindowHost::WindowRoom() const { return editor::RoomOf(Main()); }
 void MainWindowHost::SetWindowRect(const QRect& rect) { editor::PlaceFrame(Main(), rect); }
 
+// As the platform reports it, or as the program last asked where the platform reports no minimise.
 int MainWindowHost::WindowState() const {
-  if (Main().isMinimized()) return 1;
+  if (Main().ToolWindows().MainMinimised()) return 1;
   if (Main().isMaximized()) return 2;
   return 0;
 }
 
 void MainWindowHost::SetWindowState(int state) {
+  if (state != 1) Main().ToolWindows().MainRestoreAsked();
   switch (state) {
     case 1: Main().showMinimized(); break;
     case 2: Main().showMaximized(); break;

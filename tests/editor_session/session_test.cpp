@@ -265,5 +265,32 @@ TEST_F(SessionTest, TheDropsQuestionComesOnceTheDropHasEndedAndTakesTheKeyboard)
   document->SetModified(false);
 }
 
+// A script minimises the main window and reads the state back: what the program asked where the
+// platform reports no minimise (Wayland). The tool windows go with the main window and come back
+// with it.
+TEST_F(SessionTest, AScriptReadsTheMinimiseItAskedForAndTheToolWindowsFollowTheMainWindow) {
+  TfrmMain& main = Start();
+  wiring::MainWindowHost script(main);
+  for (QWidget* tool : Tools()) ASSERT_TRUE(OnScreen(tool)) << tool->windowTitle().toStdString();
+  script.SetWindowState(1);
+  QTest::qWait(200);  // what the platform reports
+  EXPECT_EQ(script.WindowState(), 1);
+  for (QWidget* tool : Tools())
+    EXPECT_TRUE(!tool->isVisible() || tool->isMinimized()) << tool->windowTitle().toStdString() << " left on the screen";
+  script.SetWindowState(0);
+  QTest::qWait(200);
+  EXPECT_EQ(script.WindowState(), 0);
+  for (QWidget* tool : Tools())
+    EXPECT_TRUE(tool->isVisible() && !tool->isMinimized()) << tool->windowTitle().toStdString() << " not back";
+  // Tool windows the user closed stay closed through it.
+  the_frmFloat->close();
+  script.SetWindowState(1);
+  QTest::qWait(200);
+  script.SetWindowState(0);
+  QTest::qWait(200);
+  EXPECT_FALSE(the_frmFloat->isVisible());
+  EXPECT_TRUE(the_frmThumbWin->isVisible());
+}
+
 }  // namespace
 }  // namespace movinta::editor
