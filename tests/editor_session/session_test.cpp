@@ -5,6 +5,7 @@
 #include "controls/shell/dialogs/ptfolderbrowsedlg.h"
 #include "controls/shell/shell_controls.h"
 #include "editor/frame_strip.h"
+#include "editor/model/edit_dialogs.h"
 #include "editor/model/registry.h"
 #include "editor/model/working_image.h"
 #include "platform/modal_windows/modal_windows.h"
@@ -190,17 +191,18 @@ TEST_F(SessionTest, EveryModalWindowIsTransientForTheWindowItBelongsTo) {
       {"a script's message box", [&script] { script.MessageBox(QStringLiteral("Go on?"), QStringLiteral("Script"), 4); }, 1},
       {"a script's input box", [&script] { script.InputBox(QStringLiteral("Script"), QStringLiteral("Name:"), QString()); }, 1},
       {"a message of the shell's controls", [] { ptshell::ShellMessage(QStringLiteral("Gone."), 2, ptshell::mbOK); }, 1},
-      {"Tools > Options, a message and the folder browser from it",
+      {"Tools > Options, a message, the folder browser and a frame command's question from it",
        [&main, &watch] {
          watch.Inside = [&watch](QWidget&) {
            watch.Inside = nullptr;
            ShowMessage(QStringLiteral("Checked."), MessageType::Information);
            ptshell::TPTFolderBrowseDlg browse;
            browse.Execute();
+           EditDialogs()->AskPaletteDefaults();
          };
          main.findChild<QAction*>(QStringLiteral("mniToolsOptions"))->trigger();
        },
-       3},
+       4},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.Name);
