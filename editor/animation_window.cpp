@@ -1,4 +1,5 @@
 #include "editor/animation_window.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include "editor/frame_strip.h"
 #include "editor/event_loop/guarded.h"
@@ -145,6 +146,7 @@ void FrameView::mouseMoveEvent(QMouseEvent* event) {
   if (!data) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(data);
+  const platform::DragScope dragging;
   drag->exec(Qt::CopyAction);
 }
 
@@ -270,15 +272,19 @@ bool TMDIChildWindow::AcceptsThumbnailDrop(const QMimeData* data) const {
 bool TMDIChildWindow::DropThumbnail(const QMimeData* data) {
   if (!AcceptsThumbnailDrop(data)) return false;
   const QString path = QString::fromUtf8(data->data(QString::fromLatin1(kThumbnailMimeType)));
-  // The picture joins this animation, so it becomes the active one first.
-  TMDIChild* target = document_;
-  TDocuments& documents = host_.FrameEditing().Documents();
-  if (documents.Active() != target && !documents.Activate(target)) return false;
-  if (QMdiSubWindow* sub = host_.SubWindowFor(target))
-    if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
-  host_.SetOpenAsNew(false);
-  BusyScope busy;
-  host_.InsertDroppedThumbnail(path);
+  // The picture may ask whether it joins this animation: it goes in once the drop has ended, when
+  // the question takes the keyboard.
+  platform::AfterDrop(this, Guarded([this, path] {
+    // The picture joins this animation, so it becomes the active one first.
+    TMDIChild* target = document_;
+    TDocuments& documents = host_.FrameEditing().Documents();
+    if (!target || (documents.Active() != target && !documents.Activate(target))) return;
+    if (QMdiSubWindow* sub = host_.SubWindowFor(target))
+      if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+    host_.SetOpenAsNew(false);
+    BusyScope busy;
+    host_.InsertDroppedThumbnail(path);
+  }));
   return true;
 }
 

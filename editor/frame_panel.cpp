@@ -1,10 +1,12 @@
 #include "editor/frame_panel.h"
 
 #include "editor/commands/frame_commands.h"
+#include "editor/event_loop/guarded.h"
 #include "editor/frame_strip.h"
 #include "editor/model/document.h"
 #include "editor/model/working_image.h"
 #include "editor/property_panel.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -28,8 +30,10 @@ TFramePanel::TFramePanel(TFrameCommands& commands, int frameSize) {
   layout->addWidget(tabs_);
   layout->addWidget(strip_);
   strip_->FramesDragged = [&commands](int target) { commands.DragFramesTo(target); };
-  strip_->PictureDropped = [&commands](const gif::Bitmap& picture, int target) {
-    commands.DropBitmapAt(picture, target);
+  // A picture larger than the animation asks what to do: once the drop has ended, when the
+  // question takes the keyboard.
+  strip_->PictureDropped = [this, &commands](const gif::Bitmap& picture, int target) {
+    platform::AfterDrop(strip_, Guarded([&commands, picture, target] { commands.DropBitmapAt(picture, target); }));
   };
   tabs_->MakeTransparent = [&commands](const PickedColor& start) { return commands.MakeAnimationTransparent(start); };
 }

@@ -1,4 +1,5 @@
 #include "editor/frame_strip.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include "editor/animation_window.h"
 #include "editor/forms/kept_paint.h"
@@ -242,6 +243,7 @@ void FrameCells::mouseMoveEvent(QMouseEvent* event) {
   data->setData(QString::fromLatin1(kFrameStripMimeType), QByteArray::number(strip_.SelectedFrame()));
   auto* drag = new QDrag(this);
   drag->setMimeData(data);
+  const platform::DragScope dragging;
   drag->exec(Qt::MoveAction);
 }
 

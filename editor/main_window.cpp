@@ -2,6 +2,7 @@
 #include "editor/commands/avi_commands.h"
 
 #include "platform/program_folders/program_folders.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include "controls/xpress.h"
 #include "controls/shell/dialogs/ptfolderbrowsedlg.h"
@@ -840,10 +841,13 @@ void TfrmMain::BuildFrameStrip() {
   hsp_->setStretchFactor(1, 0);
   connect(grdFrames_, &TFrameStrip::frameSelected, this, Guarded([this](int index) { ShowFrame(index); }));
   grdFrames_->ThumbnailDropped = [this](const QString& path) {
-    BusyScope busy;
-    // The strip holds the active animation's frames: a GIF may join them.
-    SetOpenAsNew(false);
-    InsertDroppedThumbnail(path);
+    // Once the drop has ended, as every drop that may ask.
+    platform::AfterDrop(this, Guarded([this, path] {
+      BusyScope busy;
+      // The strip holds the active animation's frames: a GIF may join them.
+      SetOpenAsNew(false);
+      InsertDroppedThumbnail(path);
+    }));
   };
   connect(grdFrames_, &TFrameStrip::selectionChanged, this, Guarded([this] { UpdateFrameActions(); }));
   connect(tabFrames_, &TPropertyPanel::frameChosen, this, Guarded([this](int index) {
@@ -1011,22 +1015,30 @@ void TfrmMain::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TfrmMain::dropEvent(QDropEvent* event) {
+  // What the drop brings may ask a question: it goes in once the drop has ended, when the
+  // question takes the keyboard (inside the drop the compositor still holds the drag).
   if (IsThumbnailDrag(event->mimeData())) {
     event->acceptProposedAction();
-    HideSplash();
-    SetOpenAsNew(true);
-    {
-      BusyScope busy;
-      browser_->DraggingThumb = true;
-      browser_->InsertThumbFile(QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kThumbnailMimeType))));
-    }
-    browser_->DraggingThumb = false;
+    const QString path = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kThumbnailMimeType)));
+    platform::AfterDrop(this, Guarded([this, path] {
+      HideSplash();
+      SetOpenAsNew(true);
+      {
+        BusyScope busy;
+        browser_->DraggingThumb = true;
+        browser_->InsertThumbFile(path);
+      }
+      browser_->DraggingThumb = false;
+    }));
     return;
   }
-  if (DropFiles(event->mimeData()))
-    event->acceptProposedAction();
-  else
+  const QStringList files = TOpenCommands::DroppedFiles(event->mimeData());
+  if (files.isEmpty()) {
     event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  platform::AfterDrop(this, Guarded([this, files] { openCommands_->OpenDroppedFiles(files); }));
 }
 
 void TfrmMain::BuildImageBrowser(QMenu* view) {

@@ -104,7 +104,6 @@ public:
   void OpenFileByType(const QString& path) { openCommands_->OpenFileByType(path); }
   bool OpenGifDocument(const QString& path) override { return openCommands_->OpenGifDocument(path); }
   bool BringOpenDocumentToFront(const QString& path) { return openCommands_->BringOpenDocumentToFront(path); }
-  bool DropFiles(const QMimeData* data) { return openCommands_->DropFiles(data); }
   void FileOpenExecute() { openCommands_->FileOpenExecute(); }
   void FileNewExecute() { openCommands_->FileNewExecute(); }
   void NewEmptyDocument() { openCommands_->NewEmptyDocument(); }
@@ -258,6 +257,8 @@ public:
   QAction* const& WindowArrangeAll = actions_.WindowArrangeAll;
   // View > Show/Hide Image Browser, the image browser's own.
   QAction* ThumbView = nullptr;
+  // Keeps the tool windows with this window.
+  TToolWindowKeeper& ToolWindows() const { return *toolWindows_; }
 
   // IEditorView
   int SelectedFrame() const override { return framePanel_ ? framePanel_->Selected() : 0; }

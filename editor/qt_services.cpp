@@ -1,6 +1,7 @@
 #include "editor/qt_services.h"
 
 #include "editor/model/string_tables.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,19 +67,19 @@ int RunBox(QWidget* parent, const QString& text, MessageType type, ButtonSet but
 }  // namespace
 
 int QtMessageRoutine::Show(const QString& text, MessageType type, ButtonSet buttons) {
-  return RunBox(parent_, text, type, buttons, {});
+  return RunBox(platform::ModalOwner(parent_), text, type, buttons, {});
 }
 
 int QtMessageRoutine::ShowWithCheck(const QString& text, MessageType type, ButtonSet buttons,
                                     const QString& checkCaption, const QStringList& buttonCaptions, bool& checked) {
-  return RunBox(parent_, text, type, buttons, buttonCaptions, checkCaption, &checked);
+  return RunBox(platform::ModalOwner(parent_), text, type, buttons, buttonCaptions, checkCaption, &checked);
 }
 
 void QtMessageRoutine::Beep() { QApplication::beep(); }
 
 std::optional<QString> QtFileChooser::ChooseSaveName(const QString& initialName, const QString& initialFolder,
                                                      const QString& defaultExtension) {
-  QFileDialog dialog(parent_, QStringLiteral("Save As"), initialFolder);
+  QFileDialog dialog(platform::ModalOwner(parent_), QStringLiteral("Save As"), initialFolder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(defaultExtension);
   dialog.setNameFilters({QStringLiteral("GIF Image (*.gif)"), QStringLiteral("All files (*)")});

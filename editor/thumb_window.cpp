@@ -1,4 +1,5 @@
 #include "editor/thumb_window.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include "controls/shell/widgets/ptshelltree.h"
 #include "editor/event_loop/guarded.h"
@@ -233,6 +234,7 @@ TfrmThumbWin::TfrmThumbWin(QWidget* parent, IThumbCommands* commands)
       if (index >= 0 && index < commands_->Thumbnails().size())
         drag->setPixmap(QPixmap::fromImage(commands_->Thumbnails()[index]).scaled(48, 48, Qt::KeepAspectRatio));
     }
+    const platform::DragScope dragging;
     drag->exec(Qt::CopyAction);
   };
 
@@ -481,9 +483,11 @@ int TfrmThumbWin::SelectedThumb() const {
 void TfrmThumbWin::RepaintGrid() { grdThumbs->viewport()->repaint(); }
 
 void TfrmThumbWin::closeEvent(QCloseEvent* event) {
-  // The caption's close button only hides the window.
+  // The caption's close button only hides the window. Once the main window has closed, the
+  // platform may close its tool windows itself (Wayland's does): only the user's close changes
+  // what the next start shows.
   hide();
-  if (commands_) commands_->BrowserClosed();
+  if (commands_ && (!parentWidget() || parentWidget()->isVisible())) commands_->BrowserClosed();
   event->ignore();
 }
 

@@ -3,6 +3,7 @@
 #include "editor/event_loop/guarded.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QWindow>
 
@@ -60,7 +61,36 @@ void TToolWindowKeeper::RaiseDialogs() {
     if (window != &main_ && window->isVisible() && window->windowType() == Qt::Dialog) window->raise();
 }
 
+namespace {
+// Wayland's shell protocol lets a program minimise its window but never says that it is: Qt reports
+// the window as it was right after asking.
+bool PlatformReportsMinimise() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+}  // namespace
+
+bool TToolWindowKeeper::MainMinimised() const { return main_.isMinimized() || minimisedUnreported_; }
+
+void TToolWindowKeeper::MainRestoreAsked() {
+  if (minimisedUnreported_) ShowHiddenWithMain();
+}
+
+void TToolWindowKeeper::ShowHiddenWithMain() {
+  minimisedUnreported_ = false;
+  for (const QPointer<QWidget>& tool : std::exchange(hiddenWithMain_, {}))
+    if (tool) tool->show();
+}
+
 void TToolWindowKeeper::MainStateChanged() {
+  if (main_.isMinimized() && !PlatformReportsMinimise()) {
+    minimisedUnreported_ = true;
+    for (QWidget* tool : ToolWindows())
+      if (tool->isVisible()) {
+        hiddenWithMain_.append(tool);
+        tool->hide();
+      }
+    return;
+  }
+  // What the platform says next is the state before the minimise, not the user's restore.
+  if (minimisedUnreported_) return;
   // Minimised rather than hidden: a window manager that takes a main window's tool windows down with
   // it may not bring the main window back once they have been withdrawn.
   if (main_.isMinimized()) {
@@ -84,6 +114,8 @@ bool TToolWindowKeeper::eventFilter(QObject* watched, QEvent* event) {
       QMetaObject::invokeMethod(this, Guarded([this] { ShowWaiting(); }), Qt::QueuedConnection);
     else if (event->type() == QEvent::WindowStateChange)
       MainStateChanged();
+    else if (event->type() == QEvent::ActivationChange && minimisedUnreported_ && main_.isActiveWindow())
+      ShowHiddenWithMain();  // the user brought the main window back
     return false;
   }
   if (event->type() == QEvent::Hide && watched->isWidgetType() && !raisePosted_) {

@@ -16,8 +16,8 @@ extern QPointer<forms::TfrmFloat> the_frmFloat;
 // Keeps the main window's tool windows (its Qt::Tool children) with it. A window manager takes a
 // window for its owner's only when the owner is on the screen as the window maps, so a tool window is
 // shown once the main window is there. The tool windows are minimised with the main window and come
-// back when it is restored, and come back above it when the last modal dialog closes; every dialog
-// stays above them while it is up.
+// back when it is restored (hidden and shown again where the platform reports no minimise), and come
+// back above it when the last modal dialog closes; every dialog stays above them while it is up.
 class TToolWindowKeeper : public QObject {
   Q_OBJECT
 public:
@@ -25,6 +25,13 @@ public:
 
   // Shows the tool window now, or as soon as the main window is on the screen.
   void Show(QWidget* tool);
+
+  // Whether the main window is minimised: as the platform reports it, or as the program last asked
+  // where the platform reports no minimise (Wayland's shell protocol has none), until the main
+  // window is active again or the program asks for it back.
+  bool MainMinimised() const;
+  // The program asks for the main window back (normal or maximised): the tool windows come with it.
+  void MainRestoreAsked();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,10 +43,15 @@ private:
   void RaiseToolWindows();
   void RaiseDialogs();
   void MainStateChanged();
+  void ShowHiddenWithMain();
 
   QWidget& main_;
   QList<QPointer<QWidget>> waiting_;
   QList<QPointer<QWidget>> minimisedWithMain_;
+  // Where the platform reports no minimise, the tool windows are hidden with the main window (a
+  // minimised window cannot be brought back by the program there).
+  QList<QPointer<QWidget>> hiddenWithMain_;
+  bool minimisedUnreported_ = false;
   bool raisePosted_ = false;
 };
 

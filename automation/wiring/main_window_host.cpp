@@ -13,6 +13,7 @@
 #include "editor/model/files.h"
 #include "editor/property_panel.h"
 #include "editor/qt_services.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,13 +98,15 @@ QRect MainWindowHost::WindowRect() const { return editor::FramePlace(Main()); }
 editor::FrameRoom MainWindowHost::WindowRoom() const { return editor::RoomOf(Main()); }
 void MainWindowHost::SetWindowRect(const QRect& rect) { editor::PlaceFrame(Main(), rect); }
 
+// As the platform reports it, or as the program last asked where the platform reports no minimise.
 int MainWindowHost::WindowState() const {
-  if (Main().isMinimized()) return 1;
+  if (Main().ToolWindows().MainMinimised()) return 1;
   if (Main().isMaximized()) return 2;
   return 0;
 }
 
 void MainWindowHost::SetWindowState(int state) {
+  if (state != 1) Main().ToolWindows().MainRestoreAsked();
   switch (state) {
     case 1: Main().showMinimized(); break;
     case 2: Main().showMaximized(); break;
@@ -146,12 +149,13 @@ void MainWindowHost::SetStatusText(const QString& text) {
 
 QString MainWindowHost::InputBox(const QString& caption, const QString& prompt, const QString& defaultText) {
   bool ok = false;
-  const QString text = QInputDialog::getText(&Main(), caption, prompt, QLineEdit::Normal, defaultText, &ok);
+  const QString text =
+      QInputDialog::getText(platform::ModalOwner(&Main()), caption, prompt, QLineEdit::Normal, defaultText, &ok);
   return ok ? text : defaultText;
 }
 
 int MainWindowHost::MessageBox(const QString& text, const QString& caption, int flags) {
-  QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, &Main());
+  QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, platform::ModalOwner(&Main()));
   const std::vector<ButtonCode> buttons = ButtonsOf(flags);
   std::vector<QAbstractButton*> made;
   for (const ButtonCode& b : buttons)

@@ -18,6 +18,7 @@
 #include "controls/shell/pidl_list.h"
 #include "controls/shell/shell_consts.h"
 #include "platform/shellnamespace/mount_table.h"
+#include "platform/modal_windows/modal_windows.h"
 #include "platform/shellnamespace/shell_icons.h"
 #include "platform/shellnamespace/user_folders.h"
 
@@ -35,7 +36,7 @@ MessageRoutine& ShellMessageRoutine() {
                                    : type == 1 ? QMessageBox::Critical
                                    : type == 2 ? QMessageBox::Information
                                                : QMessageBox::Question;
-    QMessageBox box(icon, QString(), text, QMessageBox::Ok);
+    QMessageBox box(icon, QString(), text, QMessageBox::Ok, movinta::platform::ModalOwner());
     box.exec();
     return mbOK;
   };

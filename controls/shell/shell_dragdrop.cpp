@@ -1,4 +1,5 @@
 #include "controls/shell/shell_dragdrop.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -120,6 +121,7 @@ HRESULT DoDragDrop(QWidget* source, QMimeData* data, uint32_t allowedEffects, ui
   auto* drag = new QDrag(source);
   drag->setMimeData(data);
   const Qt::DropActions allowed = DropEffectsToQt(allowedEffects);
+  const movinta::platform::DragScope dragging;
   const Qt::DropAction done = drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
   effect = DropEffectFromQt(done);
   return done == Qt::IgnoreAction ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;

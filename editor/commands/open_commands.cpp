@@ -423,13 +423,16 @@ void TOpenCommands::GifWarning(const void* sender, int severity, const std::stri
 
 // ---- pictures of the image browser and of drops
 
-bool TOpenCommands::DropFiles(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return false;
+QStringList TOpenCommands::DroppedFiles(const QMimeData* data) {
   QStringList files;
+  if (!data || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls())
     if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
+  return files;
+}
+
+void TOpenCommands::OpenDroppedFiles(const QStringList& files) {
   for (const QString& f : files) OpenFileByType(f);
-  return !files.isEmpty();
 }
 
 bool TOpenCommands::OpenPictureAsDocument(const QString& path) {

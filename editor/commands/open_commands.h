@@ -73,8 +73,10 @@ public:
   TMDIChild* OpenFile(const QString& fileName);
   // Reads a non-GIF image file and adds it as a frame of the active animation (a new one without).
   void InsertImageFile(const QString& path, std::uint8_t code);
-  // Local files of a drop, opened by type in order; false when the drop holds none.
-  bool DropFiles(const QMimeData* data);
+  // The local files of a drop, with absolute paths, in order.
+  static QStringList DroppedFiles(const QMimeData* data);
+  // Opens dropped files by type, in order.
+  void OpenDroppedFiles(const QStringList& files);
   void FileOpenExecute();
   // Runs the new-animation wizard, which opens the animation it makes as a new document.
   void FileNewExecute();

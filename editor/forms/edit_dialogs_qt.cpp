@@ -4,6 +4,7 @@
 #include "editor/forms/prompts.h"
 #include "editor/model/ui_services.h"
 #include "editor/model/working_image.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 
 namespace movinta::editor::forms {
 
+// Each question belongs to the window up when it is asked (a dialog, a tool window), else to parent.
 QtEditDialogs::QtEditDialogs(QWidget* parent) : parent_(parent) {
   Run = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
 }
@@ -20,12 +22,12 @@ QtEditDialogs::QtEditDialogs(QWidget* parent) : parent_(parent) {
 QtEditDialogs::~QtEditDialogs() = default;
 
 bool QtEditDialogs::AskPaletteDefaults() {
-  TfrmPrompts dialog(parent_, pgPalettes);
+  TfrmPrompts dialog(platform::ModalOwner(parent_), pgPalettes);
   return Run(dialog);
 }
 
 std::optional<bool> QtEditDialogs::AskOversize() {
-  TfrmPrompts dialog(parent_, pgFrameSize);
+  TfrmPrompts dialog(platform::ModalOwner(parent_), pgFrameSize);
   if (!Run(dialog)) return std::nullopt;
   return dialog.optClip->isChecked();
 }
@@ -33,19 +35,19 @@ std::optional<bool> QtEditDialogs::AskOversize() {
 std::optional<ResizeChoice> QtEditDialogs::AskResize(int width, int height) {
   (void)width;
   (void)height;  // the page reads the working image's size itself
-  TfrmPrompts dialog(parent_, pgResize);
+  TfrmPrompts dialog(platform::ModalOwner(parent_), pgResize);
   if (!Run(dialog)) return std::nullopt;
   return ResizeChoice{dialog.udWidth->value(), dialog.udHeight->value()};
 }
 
 std::optional<LoopChoice> QtEditDialogs::AskAnimationInfo() {
-  TfrmPrompts dialog(parent_, pgAnimationInfo);
+  TfrmPrompts dialog(platform::ModalOwner(parent_), pgAnimationInfo);
   if (!Run(dialog)) return std::nullopt;
   return LoopChoice{dialog.optLoopInfinite->isChecked(), dialog.txtLoop->text().toInt()};
 }
 
 std::optional<GlobalChangeChoice> QtEditDialogs::AskGlobalChange(const GlobalChangeCaptions& captions) {
-  TfrmPrompts dialog(parent_, pgGlobalChange);
+  TfrmPrompts dialog(platform::ModalOwner(parent_), pgGlobalChange);
   dialog.SetGlobalChangeCaptions(captions.RemoveTransparent, captions.RemoveInterlaced, captions.RemoveLocalPalette);
   if (!Run(dialog) || !dialog.AnyChange) return std::nullopt;
   GlobalChangeChoice c;

@@ -722,7 +722,9 @@ void TfrmFloat::SavePosition(SettingsStore& store, bool visible) const {
 void TfrmFloat::closeEvent(QCloseEvent* event) {
   event->ignore();
   hide();
-  if (host_) host_->InspectorClosed();
+  // Once the main window has closed, the platform may close its tool windows itself (Wayland's
+  // does): only the user's close changes what the next start shows.
+  if (host_ && (!parentWidget() || parentWidget()->isVisible())) host_->InspectorClosed();
 }
 
 void TfrmFloat::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "platform/shellnamespace/user_folders.h"
+#include "platform/modal_windows/modal_windows.h"
 
 #include <atomic>
 #include <thread>
@@ -36,15 +37,15 @@ ShellServices Defaults() {
   };
   s.confirm = [](QWidget* owner, const QString& text) {
     if (!HaveWidgets()) return false;
-    return QMessageBox::question(owner, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+    return QMessageBox::question(movinta::platform::ModalOwner(owner), QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
   };
   s.error = [](QWidget* owner, const QString& text) {
-    if (HaveWidgets()) QMessageBox::warning(owner, QString(), text);
+    if (HaveWidgets()) QMessageBox::warning(movinta::platform::ModalOwner(owner), QString(), text);
     else qWarning("%s", qPrintable(text));
   };
   s.properties = [](QWidget* owner, const QString& text) {
-    if (HaveWidgets()) QMessageBox::information(owner, QString(), text);
+    if (HaveWidgets()) QMessageBox::information(movinta::platform::ModalOwner(owner), QString(), text);
   };
   s.transfer = [](QWidget* owner, const QString& text, const std::function<HRESULT(TransferProgress&)>& work) {
     TransferProgress progress;
@@ -57,7 +58,7 @@ ShellServices Defaults() {
     });
     // The window comes up only for a transfer that takes a while; the GUI
     // thread keeps serving events meanwhile.
-    QProgressDialog window(text, QStringLiteral("Cancel"), 0, 0, owner);
+    QProgressDialog window(text, QStringLiteral("Cancel"), 0, 0, movinta::platform::ModalOwner(owner));
     window.setObjectName(QStringLiteral("TransferProgress"));
     window.setWindowModality(Qt::ApplicationModal);
     window.setMinimumDuration(0);

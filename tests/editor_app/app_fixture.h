@@ -8,6 +8,8 @@
 #include "tests/editor/test_support.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QFile>
 #include <QStringList>
@@ -165,6 +167,17 @@ private:
   bool trim_;
   IEditDialogs* previous_;
 };
+
+// Drops data on the widget as the platform delivers a drop; whether the drop was taken. What the
+// drop brings goes in once the event loop runs again, after the drop has ended.
+inline bool DropOn(QWidget& on, QMimeData& data) {
+  const QPoint at(on.width() / 2, on.height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&on, &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&on, &drop);
+  return drop.isAccepted();
+}
 
 class AppTest : public ::testing::Test {
 protected:

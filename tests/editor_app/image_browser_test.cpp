@@ -549,8 +549,9 @@ TEST_F(AppTest, AThumbnailGoesInAfterTheSelectedFrameAndUndoTakesItOut) {
   EXPECT_EQ(main.Documents().Active()->UndoCaption(), QStringLiteral("&Undo Drag and Drop Image"));
 }
 
-// Drags a thumbnail of path over the widget and drops it there, as the image browser's grid does.
-void DropThumbnail(QWidget* on, const QString& path) {
+// Drags a thumbnail of path over the widget and drops it there, as the image browser's grid does;
+// insideDrop runs as the drop returns, before the event loop runs again and the picture goes in.
+void DropThumbnail(QWidget* on, const QString& path, const std::function<void()>& insideDrop = {}) {
   QMimeData data;
   data.setData(QString::fromLatin1(kThumbnailMimeType), path.toUtf8());
   const QPointF at(on->width() / 2.0, on->height() / 2.0);
@@ -562,6 +563,8 @@ void DropThumbnail(QWidget* on, const QString& path) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(on, &drop);
   EXPECT_TRUE(drop.isAccepted());
+  if (insideDrop) insideDrop();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(AppTest, AGifDroppedOnAnAnimationAsksWhetherItJoinsItOrStartsANewOne) {
@@ -589,7 +592,9 @@ TEST_F(AppTest, AGifDroppedOnAnAnimationAsksWhetherItJoinsItOrStartsANewOne) {
     ASSERT_TRUE(a);
     messages_.Shown.clear();
     messages_.Answers = c.Answers;
-    ASSERT_NO_FATAL_FAILURE(DropThumbnail(c.OnDocument ? static_cast<QWidget*>(main.WindowFor(a)) : &main, dropped));
+    // The question comes once the drop has ended, when it takes the keyboard.
+    ASSERT_NO_FATAL_FAILURE(DropThumbnail(c.OnDocument ? static_cast<QWidget*>(main.WindowFor(a)) : &main, dropped,
+                                          [this] { EXPECT_TRUE(messages_.Shown.empty()) << "asked inside the drop"; }));
     EXPECT_EQ(messages_.Count(QStringLiteral("Would you like to add this image to the current animation?")),
               c.Asked ? 1 : 0);
     if (c.Asked) {

@@ -506,7 +506,9 @@ TEST_F(AppTest, PicturesOpenedOrDroppedOntoAnAnimationAskAndUndoToTheOriginal) {
       QList<QUrl> urls;
       for (const QString& f : c.Files) urls << QUrl::fromLocalFile(f);
       data.setUrls(urls);
-      ASSERT_TRUE(main.DropFiles(&data));
+      ASSERT_TRUE(testing::DropOn(main, data));
+      EXPECT_EQ(SharedImage()->Images().GetCount(), 5) << "added inside the drop";
+      QCoreApplication::processEvents();
     } else {
       main.OpenFileByType(c.Files.front());
     }

@@ -547,13 +547,16 @@ TEST_F(AppTest, AScriptAskingWhetherAFileIsAnAnimationKeepsTheWindowPainted) {
   EXPECT_TRUE(painted) << "the window was not painted while the file was read";
 }
 
-TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrder) {
+// The files open once the drop has ended: a file that asks a question asks it outside the drop.
+TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrderOnceTheDropHasEnded) {
   TfrmMain& main = OpenMain();
   const QString pa = Gif(QStringLiteral("a.gif"), 2);
   const QString pb = Gif(QStringLiteral("b.gif"), 3);
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(pa), QUrl(QStringLiteral("https://example.org/c.gif")), QUrl::fromLocalFile(pb)});
-  EXPECT_TRUE(main.DropFiles(&data));
+  EXPECT_TRUE(testing::DropOn(main, data));
+  EXPECT_EQ(main.Documents().Count(), 0) << "opened inside the drop";
+  QCoreApplication::processEvents();
   ASSERT_EQ(main.Documents().Count(), 2);
   EXPECT_EQ(main.Documents().At(0)->FileName, pa);
   EXPECT_EQ(main.Documents().Active()->FileName, pb);
@@ -561,7 +564,8 @@ TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrder) {
 
   QMimeData remoteOnly;
   remoteOnly.setUrls({QUrl(QStringLiteral("https://example.org/c.gif"))});
-  EXPECT_FALSE(main.DropFiles(&remoteOnly));
+  EXPECT_FALSE(testing::DropOn(main, remoteOnly));
+  QCoreApplication::processEvents();
   EXPECT_EQ(main.Documents().Count(), 2);
 }
 

@@ -173,13 +173,15 @@ TEST_F(MainFramesTest, AddFrameInsertsTheChosenPicturesAndStartsNextTimeInTheirF
   EXPECT_EQ(main.Documents().Active()->History.Count(), 4);
 }
 
-// Drags data over widget at a point and drops it there; true when the drop was taken.
+// Drags data over widget at a point and drops it there; true when the drop was taken. What the
+// drop brings goes in once the drop has ended, as the event loop runs again.
 bool DropOn(QWidget* widget, const QMimeData& data, QPoint at = {5, 5}, Qt::DropAction action = Qt::CopyAction) {
   QDragEnterEvent enter(at, action, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &enter);
   if (!enter.isAccepted()) return false;
   QDropEvent dropped(QPointF(at), action, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &dropped);
+  QCoreApplication::processEvents();
   return dropped.isAccepted();
 }
 

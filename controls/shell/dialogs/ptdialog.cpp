@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "controls/shell/shell_controls.h"
+#include "platform/modal_windows/modal_windows.h"
 
 namespace ptshell {
 
@@ -17,7 +18,8 @@ TDialogMessageRoutine& DialogMessageRoutine() {
                                    : type == 2 ? QMessageBox::Information
                                                : QMessageBox::Question;
     QMessageBox box(icon, caption, text,
-                    buttons == mbsYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+                    buttons == mbsYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    movinta::platform::ModalOwner(parent));
     const int answer = box.exec();
     if (buttons != mbsYesNo) return mbOK;
     return answer == QMessageBox::Yes ? mbYes : mbNo;

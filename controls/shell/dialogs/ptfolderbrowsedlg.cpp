@@ -1,5 +1,7 @@
 #include "controls/shell/dialogs/ptfolderbrowsedlg.h"
 
+#include "platform/modal_windows/modal_windows.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QShowEvent>
@@ -203,7 +205,10 @@ QString TPTCustomFolderBrowseDlg::SelectedPath() {
 
 void TPTCustomFolderBrowseDlg::SetSelectedPath(const QString& path) { SelectedFolderValue.SetPath(path.toStdString()); }
 
-TPTFrmFolderBrowseDlg* TPTCustomFolderBrowseDlg::CreateForm() { return new TPTFrmFolderBrowseDlg(nullptr); }
+// Owned by the window it is opened from, which the compositor keeps it above.
+TPTFrmFolderBrowseDlg* TPTCustomFolderBrowseDlg::CreateForm() {
+  return new TPTFrmFolderBrowseDlg(movinta::platform::ModalOwner());
+}
 
 bool TPTCustomFolderBrowseDlg::DoExecute() {
   return RunForm(

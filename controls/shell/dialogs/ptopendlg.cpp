@@ -1,5 +1,7 @@
 #include "controls/shell/dialogs/ptopendlg.h"
 
+#include "platform/modal_windows/modal_windows.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -70,7 +72,8 @@ void TPTFileDlg::LoadFormState(QIODevice& stream) {
   if (ReadI32(stream, position)) FormSplitterPosValue = position;
 }
 
-TPTFrmOpenDlg* TPTFileDlg::CreateForm() { return new TPTFrmOpenDlg(nullptr); }
+// Owned by the window it is opened from, which the compositor keeps it above.
+TPTFrmOpenDlg* TPTFileDlg::CreateForm() { return new TPTFrmOpenDlg(movinta::platform::ModalOwner()); }
 
 bool TPTFileDlg::DoExecute() {
   return RunForm(
