@@ -13,6 +13,7 @@
 #include <QDBusPendingCall>
 #include <QFile>
 #include <QFileInfo>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
 #include <QUrl>
@@ -211,7 +212,14 @@ TEST_F(PeerFilesAppTest, ImageDataNoDecoderReadsIsToldOnceOnEveryRoad) {
        [&](const QString& p) {
          QMimeData data;
          data.setUrls({QUrl::fromLocalFile(p)});
-         main.DropFiles(&data);
+         // A real drop on the main window; what it brings opens once the drop has ended.
+         const QPointF at(main.width() / 2.0, main.height() / 2.0);
+         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(&main, &enter);
+         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(&main, &drop);
+         EXPECT_TRUE(drop.isAccepted());
+         QCoreApplication::processEvents();
        }},
       {"recent files",
        [&](const QString& p) {
