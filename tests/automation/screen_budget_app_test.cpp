@@ -114,7 +114,8 @@ protected:
   std::size_t seen_ = 0;
 };
 
-// Drags a thumbnail of path over the widget and drops it there, as the image browser's grid does.
+// Drags a thumbnail of path over the widget and drops it there, as the image browser's grid does;
+// what the drop brings goes in once the drop has ended, when the event loop runs again.
 void DropThumbnail(QWidget* on, const QString& path) {
   QMimeData data;
   data.setData(QString::fromLatin1(kThumbnailMimeType), path.toUtf8());
@@ -125,6 +126,7 @@ void DropThumbnail(QWidget* on, const QString& path) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(on, &drop);
   EXPECT_TRUE(drop.isAccepted());
+  QCoreApplication::processEvents();
 }
 
 TEST_F(ScreenBudgetAppTest, EveryRoadThatDrawsAHugeScreenIsRefusedWithItsSizeAndTheEditorGoesOn) {
