@@ -211,7 +211,8 @@ TEST_F(PeerFilesAppTest, ImageDataNoDecoderReadsIsToldOnceOnEveryRoad) {
        [&](const QString& p) {
          QMimeData data;
          data.setUrls({QUrl::fromLocalFile(p)});
-         main.DropFiles(&data);
+         EXPECT_TRUE(testing::DropOn(main, data));
+         QCoreApplication::processEvents();  // the file opens once the drop has ended
        }},
       {"recent files",
        [&](const QString& p) {
