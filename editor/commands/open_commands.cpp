@@ -152,10 +152,11 @@ std::unique_ptr<TGIFImage> TOpenCommands::ReadForOpen(const QString& path, bool&
   stamp.reset();
   if (!QFileInfo(path).isFile()) return nullptr;
   // The warnings' questions reach the window on its own thread while the file is read aside.
+  // A refused code size is told by the open itself, whatever the setting: not asked twice.
   gif::TGIFWarningEvent warning;
   if (warnings_)
     warning = [this](const void* sender, int severity, const std::string& message) {
-      if (warnings_) GifWarning(sender, severity, message);
+      if (warnings_ && message != gif::texts::RefusedCodeSize) GifWarning(sender, severity, message);
     };
   TGifRead read = ReadGifAside(path, std::move(warning));
   if (read.Result == TGifRead::Outcome::Unreadable) return nullptr;

@@ -246,12 +246,30 @@ TEST_F(PeerFilesAppTest, ImageDataNoDecoderReadsIsToldOnceOnEveryRoad) {
   EXPECT_EQ(messages_.Shown.size(), 1u);
 }
 
+using PeerFilesShowingTest = testing::AppTest;
+
+// With warnings on, the refused code size is told once all the same, in the open's own words: the
+// library's warning for the same frame is not raised beside it.
+TEST_F(PeerFilesShowingTest, ImageDataNoDecoderReadsIsToldOnceWithWarningsOn) {
+  using namespace giftest;
+  WriteSetting(QStringLiteral("Settings"), QStringLiteral("Warnings"), QString(), true, 1);
+  TfrmMain& main = OpenMain();
+  const Bytes bad = Cat({Header(4, 3, {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00}), GraphicControl(0x04, 10, 0),
+                         Image(0, 0, 4, 3, Bytes(12, 1)), GraphicControl(0x04, 10, 0),
+                         Bytes{0x2C, 0, 0, 0, 0, 4, 0, 3, 0, 0, 12, 2, 0x55, 0x55, 0}, Bytes{0x3B}});
+  const QString path = Path(QStringLiteral("bad.gif"));
+  testing::WriteBytes(path, QByteArray(reinterpret_cast<const char*>(bad.data()), static_cast<qsizetype>(bad.size())));
+  // Were the library's box raised, Ignore lets the open go on to the second one.
+  messages_.Answers = {mrIgnore, mrIgnore};
+  ASSERT_NE(main.OpenFile(path), nullptr);
+  EXPECT_EQ(messages_.Count(QStringLiteral("frame 2 has an LZW minimum code size of 12")), 1);
+  ASSERT_EQ(messages_.Shown.size(), 1u) << messages_.Shown.front().Text.toStdString();
+}
+
 // With warnings on, a frame whose transparent index lies past its table asks as it is first shown;
 // Abort ends the showing. The document does not stay behind (to be shown, and to ask, again
 // whenever another one closes): the open fails with the cause told once, and the document that
 // was in front comes back.
-using PeerFilesShowingTest = testing::AppTest;
-
 TEST_F(PeerFilesShowingTest, AShowingAbortedAsTheFileOpensLeavesNoDocumentBehind) {
   using namespace giftest;
   WriteSetting(QStringLiteral("Settings"), QStringLiteral("Warnings"), QString(), true, 1);
