@@ -843,21 +843,6 @@ void WriteLargeAnimation(const QString& path, int n) {
   testing::WriteAnimation(image, path);
 }
 
-// What Qt warns of while it lives.
-class QtWarnings {
-public:
-  QtWarnings() : previous_(qInstallMessageHandler(&Record)) { Texts().clear(); }
-  ~QtWarnings() { qInstallMessageHandler(previous_); }
-  static QStringList& Texts() {
-    static QStringList texts;
-    return texts;
-  }
-
-private:
-  static void Record(QtMsgType, const QMessageLogContext&, const QString& text) { Texts() << text; }
-  QtMessageHandler previous_;
-};
-
 // The colour at the middle of each of the strip's first cells, as the strip paints now.
 std::vector<QColor> CellColours(const TFrameStrip& strip, int count) {
   const QImage cells = strip.widget()->grab().toImage();
@@ -883,7 +868,7 @@ TEST_F(AppTest, LargeAnimationsOpenBesideADocumentAndTheirCellsGetTheirPictures)
   const int interval = BusyScope::SetPumpInterval(0);
   TMDIChild* small = main.OpenFile(Gif(QStringLiteral("small.gif"), 2));
   ASSERT_TRUE(small);
-  QtWarnings warnings;
+  testing::QtMessages warnings;
   for (int n : {2000, 4096}) {
     const QString path = Path(QStringLiteral("large%1.gif").arg(n));
     WriteLargeAnimation(path, n);
