@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -567,6 +568,29 @@ TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrderOnceTheDropHasEnded) {
   EXPECT_FALSE(testing::DropOn(main, remoteOnly));
   QCoreApplication::processEvents();
   EXPECT_EQ(main.Documents().Count(), 2);
+}
+
+// A drop that comes while the editor is busy with long work that keeps the window painted (a
+// working copy or a save written aside, a file read) waits for that work to end: what it brings
+// would otherwise open, switch and write documents inside the work, under the documents and the
+// picture the work is using.
+TEST_F(AppTest, AFileDroppedWhileTheEditorIsBusyOpensOnceTheWorkHasEnded) {
+  TfrmMain& main = OpenMain();
+  ASSERT_NE(main.OpenFile(Gif(QStringLiteral("a.gif"), 2)), nullptr);
+  const QString dropped = Gif(QStringLiteral("b.gif"), 3);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dropped)});
+  int duringWork = -1;
+  QTimer::singleShot(50, &main, [&] { EXPECT_TRUE(testing::DropOn(main, data)); });
+  QTimer::singleShot(300, &main, [&] { duringWork = main.Documents().Count(); });
+  BusyScope::RunAside([] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }, QStringLiteral("Saving..."));
+  EXPECT_EQ(duringWork, 1) << "the dropped file opened inside the busy work";
+  EXPECT_EQ(main.Documents().Count(), 1);
+  QElapsedTimer waited;
+  waited.start();
+  while (main.Documents().Count() < 2 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(main.Documents().Count(), 2);
+  EXPECT_EQ(main.Documents().Active()->FileName, dropped);
 }
 
 TEST_F(AppTest, RecentFilesKeepTheNewestTenAndForgetMissingOnes) {
