@@ -4,7 +4,7 @@
 #include "automation/wiring/editor_automation.h"
 #include "editor/model/registry.h"
 #include "editor/model/working_image.h"
-#include "tests/editor_app/app_fixture.h"
+#include "tests/automation/bus_app_fixture.h"
 #include "tests/gif/compositor.h"
 #include "tests/gif/fixture.h"
 
@@ -69,36 +69,18 @@ Played ImageMagick(const QString& path) {
   return p;
 }
 
-class PeerFilesAppTest : public testing::AppTest {
+class PeerFilesAppTest : public testing::BusAppTest {
 public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
     if (!QFileInfo::exists(kConvert)) GTEST_SKIP() << "ImageMagick not installed";
-    TfrmMain& main = OpenMain();
-    server_ = std::make_unique<wiring::TEditorAutomation>(main);
-    server_->Publish();
-    client_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer-files-client"));
-  }
-  void TearDown() override {
-    server_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("peer-files-client"));
-    AppTest::TearDown();
-  }
-  QDBusMessage Call(const QString& path, const QString& iface, const QString& member, const QVariantList& args) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path, iface, member);
-    m.setArguments(args);
-    QDBusPendingCall call = client_.asyncCall(m, 120000);
-    while (!call.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return call.reply();
+    OpenServed(QStringLiteral("peer-files-client"));
   }
   QString Write(const QString& name, const Bytes& bytes) {
     const QString path = Path(name);
     testing::WriteBytes(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     return path;
   }
-
-  std::unique_ptr<wiring::TEditorAutomation> server_;
-  QDBusConnection client_{QString()};
 };
 
 // Pictures of 40 x 24 over a table of 256 colours.
