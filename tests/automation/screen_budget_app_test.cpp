@@ -112,6 +112,7 @@ void DropThumbnail(QWidget* on, const QString& path) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(on, &drop);
   EXPECT_TRUE(drop.isAccepted());
+  QCoreApplication::processEvents();  // what the drop brings goes in once the drop has ended
 }
 
 TEST_F(ScreenBudgetAppTest, EveryRoadThatDrawsAHugeScreenIsRefusedWithItsSizeAndTheEditorGoesOn) {
