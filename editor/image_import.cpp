@@ -34,6 +34,9 @@ constexpr const char* kUnrecognizedType = "%1 is an unrecognized file type!";
 constexpr const char* kDropQuestion =
     "Would you like to add this image to the current animation?\r\n Or, would you like to start it as new animation?";
 constexpr const char* kMakeDefault = "Make this the &default";
+constexpr const char* kCodeSizeRefused =
+    "%1: the image data of frame %2 has an LZW minimum code size of %3, outside 1 to 11, and cannot be decoded. "
+    "The frame shows its background fill; saving the file writes that fill in place of the picture.";
 constexpr const char* kPictureTooLarge = "Error loading %1! The picture is too large.";
 constexpr const char* kPictureTooLargeSized = "Error loading %1! The picture is too large: %2 x %3 pixels.";
 // A GIF keeps a frame's width and height in 16 bits.
@@ -269,6 +272,14 @@ int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bit
   return AskDropImageAction(host, Tr(kDropQuestion), *scratch, bitmap, fileName, error);
 }
 
+void TellRefusedImageData(const gif::TGIFImage& image, const QString& fileName) {
+  for (int i = 0; i < image.Images().GetCount(); ++i)
+    if (const int size = image.Images().GetFrame(i)->RefusedCodeSize(); size >= 0) {
+      ShowMessage(Tr(kCodeSizeRefused).arg(FileNameOnly(fileName)).arg(i + 1).arg(size), MessageType::Warning, kOk);
+      return;
+    }
+}
+
 int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage& gifImage, gif::Bitmap& bitmap,
                        const QString& fileName, QString* error) {
   const int answer = ShowPromptWithDefault(message, Tr(kMakeDefault), QStringLiteral("DropImageDefault"),
@@ -276,6 +287,8 @@ int AskDropImageAction(IImportHost& host, const QString& message, gif::TGIFImage
   if (answer == mrYes) {
     int index = host.InsertPosition();
     if (index == -1) return kImportFailed;
+    // Frames that join as their fill are told, as an open tells them (Start New opens the file).
+    TellRefusedImageData(gifImage, fileName);
     BusyScope busy;
     // Each frame as the dropped animation shows it there: an optimised GIF's frames hold only what
     // changed since the one before. A screen the memory cannot hold is refused before any edit.

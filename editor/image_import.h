@@ -49,6 +49,10 @@ public:
 // (empty when the user cancelled), so that the caller reports a failure once.
 int ImportImageFile(IImportHost& host, const QString& fileName, gif::Bitmap& bitmap, std::uint8_t typeCode,
                     bool asBitmapOnly, QString* error);
+// Tells the user, with a message box, of the first frame of image (read from fileName) whose image
+// data no decoder reads (its LZW code size refused): the frame holds its fill, and saving writes
+// that. Said whatever the warnings setting; nothing when every frame decoded.
+void TellRefusedImageData(const gif::TGIFImage& image, const QString& fileName);
 // Asks whether the GIF's frames go into the current animation or start a new one (a remembered
 // answer is used without asking) and does it. Included, each frame goes in as the GIF shows it
 // there (on its screen, over what the frames before it left), and the whole drop is one edit; a

@@ -107,6 +107,8 @@ TfrmMain::~TfrmMain() { FormDestroy(); }
 
 void TfrmMain::FormCreate() {
   setWindowTitle(QString::fromLatin1(kMainWindowTitle));
+  // What a drop brings goes in once long work that keeps the window painted has ended.
+  platform::SetDropsWaitWhile([] { return BusyScope::Running(); });
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("mdiArea"));
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

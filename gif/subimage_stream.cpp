@@ -147,8 +147,12 @@ void TGIFSubImage::FinishDecode(PendingDecode& pending) {
       SeedData(pending, data, pending.DataHash, LargestIndex());
     }
   }
-  if (result.status == LZWStatus::BadCodeSize) refusedCodeSize_ = pending.Data[0];
-  if (const char* text = LZWStatusText(result.status)) Warning(GIFSeverityWarning, text);
+  if (result.status == LZWStatus::BadCodeSize) {
+    refusedCodeSize_ = pending.Data[0];
+    Warning(GIFSeverityWarning, texts::RefusedCodeSize);
+  } else if (const char* text = LZWStatusText(result.status)) {
+    Warning(GIFSeverityWarning, text);
+  }
 
   const int count = GetActiveColorMap().GetCount();
   if ((count > 0 && LargestIndex() >= count) || result.beyondByte) Warning(GIFSeverityWarning, texts::ColorNotInTable);

@@ -56,6 +56,8 @@ inline constexpr const char* OutOfResources = "Out of system resources";
 
 // Our own, for limits the original format never needed to state.
 inline constexpr const char* FrameTooLarge = "Image dimensions exceed the allowed frame size";
+// Raised for image data whose LZW minimum code size is outside 1 to 11 (RefusedCodeSize).
+inline constexpr const char* RefusedCodeSize = "Invalid GIF data: LZW minimum code size outside 1 to 11";
 inline constexpr const char* MemoryBudgetExceeded = "Image needs more memory than allowed";
 // printf format: the screen's width and height, the megabytes its pictures take and those left.
 inline constexpr const char* ScreenMemoryExceeded =

@@ -4,6 +4,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,5 +26,14 @@ inline void PrintMachine(const char* threads) {
 }
 
 inline void PrintMachine(int threads) { PrintMachine(std::to_string(threads).c_str()); }
+
+// The best and the worst of a benchmark's runs, in whatever unit they are added.
+struct Times {
+  double best = 1e9, worst = 0;
+  void Add(double t) {
+    best = std::min(best, t);
+    worst = std::max(worst, t);
+  }
+};
 
 }  // namespace bench

@@ -46,14 +46,6 @@ Bytes ManyBlocks(int blocks, int text) {
   return f;
 }
 
-struct Times {
-  double best = 1e9, worst = 0;
-  void Add(double t) {
-    best = std::min(best, t);
-    worst = std::max(worst, t);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +55,7 @@ int main(int argc, char** argv) {
   TGIFLoadOptions options;
   options.DecodeThreads = 1;
 
-  Times ours, theirs, emptyBlocks, save, copy;
+  bench::Times ours, theirs, emptyBlocks, save, copy;
   int ourBlocks = 0;
   for (int r = 0; r < runs; ++r) {
     {

@@ -99,14 +99,6 @@ std::size_t FirstDifference(const Bytes& a, const Bytes& b) {
                                   a.begin());
 }
 
-struct Times {
-  double best = 1e9, worst = 0;
-  void Add(double t) {
-    best = std::min(best, t);
-    worst = std::max(worst, t);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +106,7 @@ int main(int argc, char** argv) {
   TGIFImage image;
   MakeAnimation(image);
 
-  Times ours, theirs;
+  bench::Times ours, theirs;
   Bytes ourBytes, theirBytes;
   for (int r = 0; r < runs; ++r) {
     auto start = Clock::now();

@@ -52,9 +52,6 @@ constexpr const char* kUnsupported =
     "Error loading %1! GIF Movinta does not support the file type or it is a corrupted file.";
 constexpr const char* kUnableToDecode = "Unable to decode %1. The file is could be corrupt.";
 constexpr const char* kCouldNotOpen = "Could not open %1. The file may have moved.";
-constexpr const char* kCodeSizeRefused =
-    "%1: the image data of frame %2 has an LZW minimum code size of %3, outside 1 to 11, and cannot be decoded. "
-    "The frame shows its background fill; saving the file writes that fill in place of the picture.";
 constexpr const char* kCannotShow = "Unable to show %1: %2";
 constexpr const char* kOpensThisFile = "Opens this file";
 constexpr const char* kWarningText =
@@ -152,10 +149,11 @@ std::unique_ptr<TGIFImage> TOpenCommands::ReadForOpen(const QString& path, bool&
   stamp.reset();
   if (!QFileInfo(path).isFile()) return nullptr;
   // The warnings' questions reach the window on its own thread while the file is read aside.
+  // A refused code size is told by the open itself, whatever the setting: not asked twice.
   gif::TGIFWarningEvent warning;
   if (warnings_)
     warning = [this](const void* sender, int severity, const std::string& message) {
-      if (warnings_) GifWarning(sender, severity, message);
+      if (warnings_ && message != gif::texts::RefusedCodeSize) GifWarning(sender, severity, message);
     };
   TGifRead read = ReadGifAside(path, std::move(warning));
   if (read.Result == TGifRead::Outcome::Unreadable) return nullptr;
@@ -193,11 +191,7 @@ bool TOpenCommands::OpenGifDocument(const QString& path) {
     return false;
   }
   // Image data no decoder reads loses the picture silently: said whatever the warnings setting.
-  for (int i = 0; i < image->Images().GetCount(); ++i)
-    if (const int size = image->Images().GetFrame(i)->RefusedCodeSize(); size >= 0) {
-      ShowMessage(Tr(kCodeSizeRefused).arg(FileNameOnly(full)).arg(i + 1).arg(size), MessageType::Warning, kOk);
-      break;
-    }
+  TellRefusedImageData(*image, full);
   if (!LoadImageIntoWindow(std::move(image), full, stamp ? &*stamp : nullptr)) return false;
   AddRecentFile(full);
   return true;

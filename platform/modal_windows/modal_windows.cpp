@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -22,8 +23,28 @@ std::vector<Waiting>& WaitingForDrag() {
   return waiting;
 }
 
+std::function<bool()>& DropsWaitWhile() {
+  static std::function<bool()> busy;
+  return busy;
+}
+
+// How often a drop waiting for busy work looks again.
+constexpr int kBusyRetryMs = 50;
+
+void RunWhenFree(QObject* context, std::function<void()> work) {
+  if (const std::function<bool()>& busy = DropsWaitWhile(); busy && busy()) {
+    QTimer::singleShot(kBusyRetryMs, context, [context, work = std::move(work)]() mutable {
+      RunWhenFree(context, std::move(work));
+    });
+    return;
+  }
+  work();
+}
+
 void Post(QObject* context, std::function<void()> work) {
-  QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      context, [context, work = std::move(work)]() mutable { RunWhenFree(context, std::move(work)); },
+      Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -54,5 +75,7 @@ void AfterDrop(QObject* context, std::function<void()> work) {
   else
     Post(context, std::move(work));
 }
+
+void SetDropsWaitWhile(std::function<bool()> busy) { DropsWaitWhile() = std::move(busy); }
 
 }  // namespace movinta::platform

@@ -28,8 +28,13 @@ public:
 };
 
 // Runs work from the event loop once the drop being handled has ended: after the drop event has
-// returned and, when the drag is the program's own, after that drag has ended. Nothing runs when
-// context is gone by then.
+// returned and, when the drag is the program's own, after that drag has ended; and, while the
+// program says it is busy (SetDropsWaitWhile), once that has ended too. Nothing runs when context
+// is gone by then.
 void AfterDrop(QObject* context, std::function<void()> work);
+
+// What makes the work of a drop wait: long work that handles events while it runs (a drop is
+// delivered then) and whose documents the drop's work would change under it.
+void SetDropsWaitWhile(std::function<bool()> busy);
 
 }  // namespace movinta::platform

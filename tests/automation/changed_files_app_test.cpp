@@ -8,7 +8,7 @@
 #include "automation/wiring/editor_automation.h"
 #include "editor/model/history.h"
 #include "editor/qt_services.h"
-#include "tests/editor_app/app_fixture.h"
+#include "tests/automation/bus_app_fixture.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -37,14 +37,11 @@ const QString kActive = kRoot + QStringLiteral("/ActiveDocument");
 const QString kActiveIface = QStringLiteral("com.larkspur.Movinta.ActiveDocument");
 const QString kChanged = QStringLiteral("was changed by another program");
 
-class ChangedFilesAppTest : public testing::AppTest {
+class ChangedFilesAppTest : public testing::BusAppTest {
 public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
-    TfrmMain& main = OpenMain();
-    server_ = std::make_unique<wiring::TEditorAutomation>(main);
-    server_->Publish();
-    client_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("changed-files-client"));
+    OpenServed(QStringLiteral("changed-files-client"));
     boxes_ = std::make_unique<QtMessageRoutine>(main_.get());
     previousBoxes_ = SetMessageRoutine(boxes_.get());
     // Every box the editor shows is read and answered, as a user does.
@@ -61,17 +58,8 @@ public:
       answerer_.stop();
       SetMessageRoutine(previousBoxes_);
       for (int i = 0; i < main_->Documents().Count(); ++i) main_->Documents().At(i)->Modified = false;
-      server_.reset();
-      QDBusConnection::disconnectFromBus(QStringLiteral("changed-files-client"));
     }
-    AppTest::TearDown();
-  }
-  QDBusMessage Call(const QString& path, const QString& iface, const QString& member, const QVariantList& args = {}) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path, iface, member);
-    m.setArguments(args);
-    QDBusPendingCall call = client_.asyncCall(m, 120000);
-    while (!call.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return call.reply();
+    BusAppTest::TearDown();
   }
   QDBusMessage ScriptUndo() { return Call(kActive, kActiveIface, QStringLiteral("Undo")); }
   // A picture of other colours than the animation's put on frame 0 by a script: under the default
@@ -98,8 +86,6 @@ public:
   using AppTest::Gif;
 
 private:
-  std::unique_ptr<wiring::TEditorAutomation> server_;
-  QDBusConnection client_{QString()};
   std::unique_ptr<QtMessageRoutine> boxes_;
   IMessageRoutine* previousBoxes_ = nullptr;
   QTimer answerer_;

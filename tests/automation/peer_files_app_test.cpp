@@ -4,7 +4,7 @@
 #include "automation/wiring/editor_automation.h"
 #include "editor/model/registry.h"
 #include "editor/model/working_image.h"
-#include "tests/editor_app/app_fixture.h"
+#include "tests/automation/bus_app_fixture.h"
 #include "tests/gif/compositor.h"
 #include "tests/gif/fixture.h"
 
@@ -13,7 +13,6 @@
 #include <QDBusPendingCall>
 #include <QFile>
 #include <QFileInfo>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
 #include <QUrl>
@@ -70,36 +69,18 @@ Played ImageMagick(const QString& path) {
   return p;
 }
 
-class PeerFilesAppTest : public testing::AppTest {
+class PeerFilesAppTest : public testing::BusAppTest {
 public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
     if (!QFileInfo::exists(kConvert)) GTEST_SKIP() << "ImageMagick not installed";
-    TfrmMain& main = OpenMain();
-    server_ = std::make_unique<wiring::TEditorAutomation>(main);
-    server_->Publish();
-    client_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer-files-client"));
-  }
-  void TearDown() override {
-    server_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("peer-files-client"));
-    AppTest::TearDown();
-  }
-  QDBusMessage Call(const QString& path, const QString& iface, const QString& member, const QVariantList& args) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path, iface, member);
-    m.setArguments(args);
-    QDBusPendingCall call = client_.asyncCall(m, 120000);
-    while (!call.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return call.reply();
+    OpenServed(QStringLiteral("peer-files-client"));
   }
   QString Write(const QString& name, const Bytes& bytes) {
     const QString path = Path(name);
     testing::WriteBytes(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     return path;
   }
-
-  std::unique_ptr<wiring::TEditorAutomation> server_;
-  QDBusConnection client_{QString()};
 };
 
 // Pictures of 40 x 24 over a table of 256 colours.
@@ -212,14 +193,8 @@ TEST_F(PeerFilesAppTest, ImageDataNoDecoderReadsIsToldOnceOnEveryRoad) {
        [&](const QString& p) {
          QMimeData data;
          data.setUrls({QUrl::fromLocalFile(p)});
-         // A real drop on the main window; what it brings opens once the drop has ended.
-         const QPointF at(main.width() / 2.0, main.height() / 2.0);
-         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-         QCoreApplication::sendEvent(&main, &enter);
-         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-         QCoreApplication::sendEvent(&main, &drop);
-         EXPECT_TRUE(drop.isAccepted());
-         QCoreApplication::processEvents();
+         EXPECT_TRUE(testing::DropOn(main, data));
+         QCoreApplication::processEvents();  // the file opens once the drop has ended
        }},
       {"recent files",
        [&](const QString& p) {
@@ -253,12 +228,30 @@ TEST_F(PeerFilesAppTest, ImageDataNoDecoderReadsIsToldOnceOnEveryRoad) {
   EXPECT_EQ(messages_.Shown.size(), 1u);
 }
 
+using PeerFilesShowingTest = testing::AppTest;
+
+// With warnings on, the refused code size is told once all the same, in the open's own words: the
+// library's warning for the same frame is not raised beside it.
+TEST_F(PeerFilesShowingTest, ImageDataNoDecoderReadsIsToldOnceWithWarningsOn) {
+  using namespace giftest;
+  WriteSetting(QStringLiteral("Settings"), QStringLiteral("Warnings"), QString(), true, 1);
+  TfrmMain& main = OpenMain();
+  const Bytes bad = Cat({Header(4, 3, {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00}), GraphicControl(0x04, 10, 0),
+                         Image(0, 0, 4, 3, Bytes(12, 1)), GraphicControl(0x04, 10, 0),
+                         Bytes{0x2C, 0, 0, 0, 0, 4, 0, 3, 0, 0, 12, 2, 0x55, 0x55, 0}, Bytes{0x3B}});
+  const QString path = Path(QStringLiteral("bad.gif"));
+  testing::WriteBytes(path, QByteArray(reinterpret_cast<const char*>(bad.data()), static_cast<qsizetype>(bad.size())));
+  // Were the library's box raised, Ignore lets the open go on to the second one.
+  messages_.Answers = {mrIgnore, mrIgnore};
+  ASSERT_NE(main.OpenFile(path), nullptr);
+  EXPECT_EQ(messages_.Count(QStringLiteral("frame 2 has an LZW minimum code size of 12")), 1);
+  ASSERT_EQ(messages_.Shown.size(), 1u) << messages_.Shown.front().Text.toStdString();
+}
+
 // With warnings on, a frame whose transparent index lies past its table asks as it is first shown;
 // Abort ends the showing. The document does not stay behind (to be shown, and to ask, again
 // whenever another one closes): the open fails with the cause told once, and the document that
 // was in front comes back.
-using PeerFilesShowingTest = testing::AppTest;
-
 TEST_F(PeerFilesShowingTest, AShowingAbortedAsTheFileOpensLeavesNoDocumentBehind) {
   using namespace giftest;
   WriteSetting(QStringLiteral("Settings"), QStringLiteral("Warnings"), QString(), true, 1);

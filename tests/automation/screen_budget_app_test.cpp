@@ -7,7 +7,7 @@
 #include "editor/export_images_dialog.h"
 #include "editor/frame_strip.h"
 #include "gif/gifimage.h"
-#include "tests/editor_app/app_fixture.h"
+#include "tests/automation/bus_app_fixture.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -59,26 +59,15 @@ QByteArray HugeScreenGif() {
   return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-class ScreenBudgetAppTest : public testing::AppTest {
+class ScreenBudgetAppTest : public testing::BusAppTest {
 protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
-    TfrmMain& main = OpenMain();
-    server_ = std::make_unique<wiring::TEditorAutomation>(main);
-    server_->Publish();
-    client_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("screen-budget-client"));
+    OpenServed(QStringLiteral("screen-budget-client"));
   }
-  void TearDown() override {
-    server_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("screen-budget-client"));
-    AppTest::TearDown();
-  }
+  // Every call here is expected to be answered.
   QDBusMessage Call(const QString& path, const QString& iface, const QString& member, const QVariantList& args = {}) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path, iface, member);
-    m.setArguments(args);
-    QDBusPendingCall call = client_.asyncCall(m, 120000);
-    while (!call.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const QDBusMessage reply = call.reply();
+    const QDBusMessage reply = BusAppTest::Call(path, iface, member, args);
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString() << ": " << reply.errorMessage().toStdString();
     return reply;
   }
@@ -108,14 +97,11 @@ protected:
     return told;
   }
 
-  std::unique_ptr<wiring::TEditorAutomation> server_;
-  QDBusConnection client_{QString()};
   testing::ScriptedChooser chooser_;
   std::size_t seen_ = 0;
 };
 
-// Drags a thumbnail of path over the widget and drops it there, as the image browser's grid does;
-// what the drop brings goes in once the drop has ended, when the event loop runs again.
+// Drags a thumbnail of path over the widget and drops it there, as the image browser's grid does.
 void DropThumbnail(QWidget* on, const QString& path) {
   QMimeData data;
   data.setData(QString::fromLatin1(kThumbnailMimeType), path.toUtf8());
@@ -126,7 +112,7 @@ void DropThumbnail(QWidget* on, const QString& path) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(on, &drop);
   EXPECT_TRUE(drop.isAccepted());
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();  // what the drop brings goes in once the drop has ended
 }
 
 TEST_F(ScreenBudgetAppTest, EveryRoadThatDrawsAHugeScreenIsRefusedWithItsSizeAndTheEditorGoesOn) {

@@ -4,7 +4,7 @@
 #include "automation/wiring/editor_automation.h"
 #include "editor/forms/edit_dialogs_qt.h"
 #include "editor/qt_services.h"
-#include "tests/editor_app/app_fixture.h"
+#include "tests/automation/bus_app_fixture.h"
 
 #include <QBuffer>
 #include <QDBusConnection>
@@ -45,31 +45,14 @@ private:
   QString answer_;
 };
 
-class ScriptsAppTest : public testing::AppTest {
+class ScriptsAppTest : public testing::BusAppTest {
 public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
-    TfrmMain& main = OpenMain();
-    server_ = std::make_unique<wiring::TEditorAutomation>(main);
-    server_->Publish();
-    client_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("scripts-client"));
+    TfrmMain& main = OpenServed(QStringLiteral("scripts-client"));
     first_ = Gif(QStringLiteral("first.gif"), 3);
     ASSERT_NE(main.OpenFile(first_), nullptr);
     ASSERT_NE(main.OpenFile(Gif(QStringLiteral("second.gif"), 2)), nullptr);
-  }
-  void TearDown() override {
-    server_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("scripts-client"));
-    AppTest::TearDown();
-  }
-  QDBusPendingCall Send(const QString& path, const QString& iface, const QString& member, const QVariantList& args) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path, iface, member);
-    m.setArguments(args);
-    return client_.asyncCall(m, 120000);
-  }
-  static QDBusMessage Wait(QDBusPendingCall call) {
-    while (!call.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return call.reply();
   }
   // At the first modal dialog asks the editor to bring the first document forward (the answer the
   // switch got); accepts every modal dialog.
@@ -88,8 +71,6 @@ public:
     timer->start();
   }
 
-  std::unique_ptr<wiring::TEditorAutomation> server_;
-  QDBusConnection client_{QString()};
   QString first_;
 };
 

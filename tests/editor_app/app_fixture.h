@@ -179,6 +179,23 @@ inline bool DropOn(QWidget& on, QMimeData& data) {
   return drop.isAccepted();
 }
 
+// What Qt says on stderr (its warnings and debug lines) while it lives.
+class QtMessages {
+public:
+  QtMessages() : previous_(qInstallMessageHandler(&Record)) { Texts().clear(); }
+  ~QtMessages() { qInstallMessageHandler(previous_); }
+  QtMessages(const QtMessages&) = delete;
+  QtMessages& operator=(const QtMessages&) = delete;
+  static QStringList& Texts() {
+    static QStringList texts;
+    return texts;
+  }
+
+private:
+  static void Record(QtMsgType, const QMessageLogContext&, const QString& text) { Texts() << text; }
+  QtMessageHandler previous_;
+};
+
 class AppTest : public ::testing::Test {
 protected:
   void TearDown() override { CloseMain(); }

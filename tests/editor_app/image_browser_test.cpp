@@ -9,6 +9,7 @@
 #include "editor/qt_services.h"
 #include "gif/render/compositor.h"
 #include "gif/threads.h"
+#include "tests/gif/fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QtEndian>
 
 #include <functional>
+#include <tuple>
 
 namespace movinta::editor {
 namespace {
@@ -602,6 +604,34 @@ TEST_F(AppTest, AGifDroppedOnAnAnimationAsksWhetherItJoinsItOrStartsANewOne) {
     }
     EXPECT_EQ(main.Documents().Count(), c.Documents);
     EXPECT_EQ(SharedImage()->Images().GetCount(), c.Frames);
+    CloseMain();
+  }
+}
+
+// A GIF whose image data no decoder reads, joining an open animation by a drop, says so as it
+// joins, as it does when it opens: the frame would go in, and be saved, as its fill.
+TEST_F(AppTest, AGifJoiningByADropTellsImageDataNoDecoderReads) {
+  using namespace giftest;
+  const giftest::Bytes bad = Cat({Header(4, 3, {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00}), GraphicControl(0x04, 10, 0),
+                                  Image(0, 0, 4, 3, giftest::Bytes(12, 1)), GraphicControl(0x04, 10, 0),
+                                  giftest::Bytes{0x2C, 0, 0, 0, 0, 4, 0, 3, 0, 0, 12, 2, 0x55, 0x55, 0},
+                                  giftest::Bytes{0x3B}});
+  const QString dropped = Path(QStringLiteral("bad.gif"));
+  testing::WriteBytes(dropped, QByteArray(reinterpret_cast<const char*>(bad.data()), static_cast<qsizetype>(bad.size())));
+  const QString told = QStringLiteral("bad.gif: the image data of frame 2 has an LZW minimum code size of 12");
+  // Included, and started new (the file then opens): told once either way.
+  for (const auto& [answer, documents, frames] : {std::tuple{mrYes, 1, 5}, std::tuple{mrNo, 2, 2}}) {
+    SCOPED_TRACE(answer);
+    WriteSetting(QStringLiteral("Settings"), QStringLiteral("DropImageDefault"), QString(), true, answer);
+    TfrmMain& main = OpenMain();
+    TMDIChild* a = main.OpenFile(Gif(QStringLiteral("a.gif"), 3));
+    ASSERT_TRUE(a);
+    messages_.Shown.clear();
+    ASSERT_NO_FATAL_FAILURE(DropThumbnail(main.WindowFor(a), dropped));
+    EXPECT_EQ(main.Documents().Count(), documents);
+    EXPECT_EQ(SharedImage()->Images().GetCount(), frames);
+    EXPECT_EQ(messages_.Count(told), 1);
+    EXPECT_EQ(messages_.Shown.size(), 1u);
     CloseMain();
   }
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -569,6 +570,29 @@ TEST_F(AppTest, DroppedLocalFilesOpenByTypeInOrderOnceTheDropHasEnded) {
   EXPECT_EQ(main.Documents().Count(), 2);
 }
 
+// A drop that comes while the editor is busy with long work that keeps the window painted (a
+// working copy or a save written aside, a file read) waits for that work to end: what it brings
+// would otherwise open, switch and write documents inside the work, under the documents and the
+// picture the work is using.
+TEST_F(AppTest, AFileDroppedWhileTheEditorIsBusyOpensOnceTheWorkHasEnded) {
+  TfrmMain& main = OpenMain();
+  ASSERT_NE(main.OpenFile(Gif(QStringLiteral("a.gif"), 2)), nullptr);
+  const QString dropped = Gif(QStringLiteral("b.gif"), 3);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dropped)});
+  int duringWork = -1;
+  QTimer::singleShot(50, &main, [&] { EXPECT_TRUE(testing::DropOn(main, data)); });
+  QTimer::singleShot(300, &main, [&] { duringWork = main.Documents().Count(); });
+  BusyScope::RunAside([] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }, QStringLiteral("Saving..."));
+  EXPECT_EQ(duringWork, 1) << "the dropped file opened inside the busy work";
+  EXPECT_EQ(main.Documents().Count(), 1);
+  QElapsedTimer waited;
+  waited.start();
+  while (main.Documents().Count() < 2 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(main.Documents().Count(), 2);
+  EXPECT_EQ(main.Documents().Active()->FileName, dropped);
+}
+
 TEST_F(AppTest, RecentFilesKeepTheNewestTenAndForgetMissingOnes) {
   TfrmMain& main = OpenMain();
   QStringList paths;
@@ -843,21 +867,6 @@ void WriteLargeAnimation(const QString& path, int n) {
   testing::WriteAnimation(image, path);
 }
 
-// What Qt warns of while it lives.
-class QtWarnings {
-public:
-  QtWarnings() : previous_(qInstallMessageHandler(&Record)) { Texts().clear(); }
-  ~QtWarnings() { qInstallMessageHandler(previous_); }
-  static QStringList& Texts() {
-    static QStringList texts;
-    return texts;
-  }
-
-private:
-  static void Record(QtMsgType, const QMessageLogContext&, const QString& text) { Texts() << text; }
-  QtMessageHandler previous_;
-};
-
 // The colour at the middle of each of the strip's first cells, as the strip paints now.
 std::vector<QColor> CellColours(const TFrameStrip& strip, int count) {
   const QImage cells = strip.widget()->grab().toImage();
@@ -883,7 +892,7 @@ TEST_F(AppTest, LargeAnimationsOpenBesideADocumentAndTheirCellsGetTheirPictures)
   const int interval = BusyScope::SetPumpInterval(0);
   TMDIChild* small = main.OpenFile(Gif(QStringLiteral("small.gif"), 2));
   ASSERT_TRUE(small);
-  QtWarnings warnings;
+  testing::QtMessages warnings;
   for (int n : {2000, 4096}) {
     const QString path = Path(QStringLiteral("large%1.gif").arg(n));
     WriteLargeAnimation(path, n);

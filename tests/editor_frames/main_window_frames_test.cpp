@@ -496,26 +496,11 @@ TEST_F(MainFramesTest, CtrlZInAFieldAfterItsTypedValueIsAppliedUndoesTheChange) 
   }
 }
 
-// What Qt says on stderr while it lives.
-class QtMessages {
-public:
-  QtMessages() : previous_(qInstallMessageHandler(&Record)) { Texts().clear(); }
-  ~QtMessages() { qInstallMessageHandler(previous_); }
-  static QStringList& Texts() {
-    static QStringList texts;
-    return texts;
-  }
-
-private:
-  static void Record(QtMsgType, const QMessageLogContext&, const QString& text) { Texts() << text; }
-  QtMessageHandler previous_;
-};
-
 // An offset typed into the inspector's grid and applied with Return is the document's: Ctrl+Z
 // pressed right after, in the inspector, takes it back as the toolbar's Undo offers, and the cell's
 // editor closes the way the grid expects.
 TEST_F(MainFramesTest, CtrlZInTheInspectorRightAfterAnAppliedOffsetUndoesIt) {
-  const QtMessages messages;
+  const testing::QtMessages messages;
   TfrmMain& main = OpenMain();
   const QString file = Path(QStringLiteral("three.gif"));
   testing::WriteAnimation(*testing::MakeRealisticAnimation(), file);
@@ -567,7 +552,7 @@ TEST_F(MainFramesTest, CtrlZInTheInspectorRightAfterAnAppliedOffsetUndoesIt) {
   QCoreApplication::processEvents();
   EXPECT_EQ(SharedImage()->Images().GetFrame(1)->GetTop(), top) << "Ctrl+Z in the cell opened again";
   EXPECT_EQ(d->History.Count(), 0);
-  for (const QString& text : QtMessages::Texts())
+  for (const QString& text : testing::QtMessages::Texts())
     EXPECT_FALSE(text.contains(QStringLiteral("closeEditor"))) << text.toStdString();
 }
 
