@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -398,7 +399,15 @@ TEST_F(BusTest, AFileOfAMillionExtensionBlocksOpensAndClosesInMoments) {
   EXPECT_EQ(editor.App("OpenFile", {many}).Out, QStringLiteral("(true,)"));
   EXPECT_EQ(editor.App("IsImageAnimation", {many}).Out, QStringLiteral("(false,)"));
   EXPECT_EQ(editor.Active("Close", {"false"}).Out, QStringLiteral("(true,)"));
-  EXPECT_EQ(editor.Get(kActive, "ActiveDocument", "FileName").Out, QStringLiteral("(<'%1'>,)").arg(other));
+  // The document left is brought back after the close has answered; a script asking meanwhile is
+  // told the editor is busy and asks again, as this does.
+  Reply name;
+  for (int tries = 0; tries < 150; ++tries) {
+    name = editor.Get(kActive, "ActiveDocument", "FileName");
+    if (!name.Error.contains(QStringLiteral("Error.Busy"))) break;
+    QThread::msleep(100);
+  }
+  EXPECT_EQ(name.Out, QStringLiteral("(<'%1'>,)").arg(other)) << name.Error.toStdString();
   EXPECT_EQ(editor.Get(kDocuments, "Documents", "Count").Out, QStringLiteral("(<1>,)"));
 }
 
