@@ -15,10 +15,13 @@
 // deleted, each ready for the next beside its target of 250 ms, with the bytes the process wrote for
 // it (wchar of /proc/self/io). Then the working copy the pause after them writes, beside its target
 // of 2 s after the last edit, and the same edits again each with the write of its own pause: what
-// each costs on disk.
+// each costs on disk. All that on the benchmark's own animation, and on FFmpeg's noise of the same
+// size (made once into the user's cache folder, which takes FFmpeg minutes), or on a GIF given as
+// `bench_frame_edit FILE` instead of the noise.
 #include <gif_lib.h>
 
 #include "bench/common/editor_probes.h"
+#include "bench/common/ffmpeg_noise.h"
 #include "bench/common/footage_animation.h"
 #include "bench/common/machine.h"
 #include "bench/common/pictures.h"
@@ -253,7 +256,16 @@ int main(int argc, char** argv) {
   Dialogs dialogs;
   bench::EditorStandIns standIns(dialogs);
   StripView& view = standIns.View;
-  const bool bigMet = BigOneFrameEdits(tmp.path(), view, argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+  bool bigMet = BigOneFrameEdits(tmp.path(), view, QString());
+  const QString noise =
+      argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::CachedFfmpegNoise(kBigFrames, kBigWidth, kBigHeight);
+  if (noise.isEmpty()) {
+    std::printf("FFmpeg's noise of %d frames of %d x %d could not be made (package ffmpeg): its edits NOT run\n", kBigFrames,
+                kBigWidth, kBigHeight);
+    bigMet = false;
+  } else {
+    bigMet = BigOneFrameEdits(tmp.path(), view, noise) && bigMet;
+  }
   WriteSetting(QString::fromLatin1(sections::kSettings), QStringLiteral("PaletteType"), QString(), true, 0);
 
   TDocuments documents;

@@ -8,6 +8,7 @@
 // longest time the paste, a resize and a delete of 50 frames hold the event loop without a turn
 // (target 200 ms). `bench_paste IM.gif FFMPEG.gif` takes ready files instead of making them.
 #include "bench/common/editor_probes.h"
+#include "bench/common/ffmpeg_noise.h"
 #include "bench/common/machine.h"
 #include "editor/model/document.h"
 #include "editor/commands/frame_commands.h"
@@ -84,17 +85,6 @@ bool MakeImageMagickAnimation(const QString& path) {
                        QStringLiteral("-distort"), QStringLiteral("SRT"), QStringLiteral("%[fx:t*3.6]"),
                        QStringLiteral("-set"), QStringLiteral("delay"), QStringLiteral("8"), QStringLiteral("-loop"),
                        QStringLiteral("0"), path});
-}
-
-bool MakeFfmpegAnimation(const QString& path) {
-  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-  return !ffmpeg.isEmpty() &&
-         Run(ffmpeg, {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("testsrc2=size=800x600:rate=25,trim=end_frame=300,noise=alls=25:allf=t"),
-                      QStringLiteral("-filter_complex"),
-                      QStringLiteral("split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=sierra2_4a"),
-                      path});
 }
 
 class Dialogs : public IEditDialogs {
@@ -253,7 +243,7 @@ int main(int argc, char** argv) {
   if (files.isEmpty()) {
     const QString im = tmp.path() + QStringLiteral("/imagemagick.gif"), ff = tmp.path() + QStringLiteral("/ffmpeg.gif");
     std::printf("making the animations with ImageMagick and FFmpeg...\n");
-    if (!MakeImageMagickAnimation(im) || !MakeFfmpegAnimation(ff)) {
+    if (!MakeImageMagickAnimation(im) || !bench::MakeFfmpegNoise(ff, 300, 800, 600)) {
       std::fprintf(stderr, "ImageMagick (convert) and FFmpeg (ffmpeg) are needed to make the animations\n");
       return 2;
     }

@@ -27,6 +27,7 @@
 // late the watch's own 4 ms sleeps woke meanwhile; and before the calls the client asks the idle
 // editor for a while, which shows how long a wait the bus and the machine alone make.
 #include "bench/common/editor_process.h"
+#include "bench/common/ffmpeg_noise.h"
 #include "bench/common/machine.h"
 #include "bench/common/pictures.h"
 
@@ -264,20 +265,6 @@ bool RememberImportAnswers(const QString& configHome) {
   return ini.write("[Settings]\nPaletteDefaults=1\nClipDefault=1\nClipFrame=1\n") > 0;
 }
 
-bool MakeAnimation(const QString& path, int frames, int width, int height) {
-  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-  if (ffmpeg.isEmpty()) return false;
-  const QString source = QStringLiteral("testsrc2=size=%1x%2:rate=25,trim=end_frame=%3,noise=alls=25:allf=t")
-                             .arg(width)
-                             .arg(height)
-                             .arg(frames);
-  const QString filter = QStringLiteral("split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=sierra2_4a");
-  QProcess p;
-  p.start(ffmpeg, {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                   QStringLiteral("lavfi"), QStringLiteral("-i"), source, QStringLiteral("-filter_complex"), filter, path});
-  return p.waitForFinished(-1) && p.exitCode() == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,7 +285,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s could not be copied\n", argv[4]);
     return 2;
   }
-  if (argc <= 4 && !MakeAnimation(gif, frames, width, height)) {
+  if (argc <= 4 && !bench::MakeFfmpegNoise(gif, frames, width, height)) {
     std::fprintf(stderr, "ffmpeg (package ffmpeg) could not make the animation\n");
     return 2;
   }
@@ -481,7 +468,7 @@ int main(int argc, char** argv) {
   // read, while the window stays painted, as a user's Window|Next Document does it.
   qint64 switched = -1, switchHeld = -1;
   const QString small = dir.path() + QStringLiteral("/small.gif");
-  if (MakeAnimation(small, 2, 32, 32) &&
+  if (bench::MakeFfmpegNoise(small, 2, 32, 32) &&
       QDBusReply<bool>(application->call(QStringLiteral("OpenFile"), small)).value() && frameCount() == 2) {
     QDBusInterface* next = menu("Window|Next Document");
     switched = measure("Window|Next Document back to it (working copy)",
@@ -525,7 +512,7 @@ int main(int argc, char** argv) {
       afterEditHeld = std::max(afterEditHeld, lastHeld);
       afterEditDone = afterEditDone && animationInFront(next) && savedAndEdited(51 + i);
       const QString other = dir.path() + QStringLiteral("/other%1.gif").arg(i);
-      if (!afterEditDone || !MakeAnimation(other, 2, 32, 32)) {
+      if (!afterEditDone || !bench::MakeFfmpegNoise(other, 2, 32, 32)) {
         afterEditDone = false;
         break;
       }

@@ -27,7 +27,10 @@
 #include <system_error>
 #include <future>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 #include <mutex>
@@ -356,10 +359,13 @@ struct TWritePlan {
   std::uint64_t Size = 0;
 };
 
-bool PlanWrite(TGIFImage& graphic, TWritePlan& plan, QString* error) {
+// placed, when given, is called as the plan grows: the blocks placed since its last call are at
+// the end of plan.Blocks (the last one is seen only by whoever reads the whole plan).
+bool PlanWrite(TGIFImage& graphic, TWritePlan& plan, QString* error, const std::function<void()>& placed = {}) {
   gif::ByteWriter planner([&](std::span<const std::uint8_t> bytes) {
     plan.Runs.push_back({plan.Size, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
     plan.Size += bytes.size();
+    if (placed) placed();
   });
   planner.Planning = [&](std::size_t count) { plan.Size += count; };
   planner.Placed = &plan.Blocks;
@@ -369,7 +375,9 @@ bool PlanWrite(TGIFImage& graphic, TWritePlan& plan, QString* error) {
 // Puts the plan into the file open as `to`. With `over` (the file as it stands), only what differs
 // from what the file holds is written, and blocks already in their place in it are left alone.
 // With supersedable, a superseded write (TSupersedableWrite) stops between blocks.
-void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over, bool supersedable = false) {
+// Blocks whose position is in done are in the file already.
+void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over, bool supersedable = false,
+               const std::unordered_set<std::uint64_t>* done = nullptr) {
   // In file order, on this thread: the file system takes one write into a file at a time, and
   // copies from more threads at once were measured slower.
   std::vector<std::uint8_t> old;
@@ -384,6 +392,7 @@ void ApplyPlan(const TWritePlan& plan, int to, const gif::TFileStamp* over, bool
   }
   for (const auto& [block, position] : plan.Blocks) {
     if (supersedable && TSupersedableWrite::Superseded()) throw std::runtime_error("superseded");
+    if (done && done->contains(position)) continue;
     if (block->InMemory()) {
       WriteAt(to, block->Bytes().data(), block->size(), position);
       continue;
@@ -411,6 +420,13 @@ struct TWrittenLayout {
 std::mutex g_layoutsLock;
 std::vector<TWrittenLayout> g_layouts;  // the latest last
 constexpr std::size_t kLayoutsKept = 8;
+
+std::optional<TWrittenLayout> PeekLayout(const QString& name) {
+  std::lock_guard guard(g_layoutsLock);
+  const auto it = std::find_if(g_layouts.begin(), g_layouts.end(), [&](const TWrittenLayout& l) { return l.Name == name; });
+  if (it == g_layouts.end()) return std::nullopt;
+  return *it;
+}
 
 std::optional<TWrittenLayout> TakeLayout(const QString& name) {
   std::lock_guard guard(g_layoutsLock);
@@ -480,6 +496,69 @@ TPatch PatchInPlace(const TWritePlan& plan, const QString& name, std::shared_ptr
   return held ? TPatch::Done : TPatch::Failed;
 }
 
+// Writes the newly encoded blocks of a plan into the new file on a thread of its own while the plan
+// is still being made (the frames after them encoded meanwhile), for a write that cannot be made
+// in place. The plan's last pass (ApplyPlan) then writes only the rest: the bytes between blocks,
+// the blocks taken from files, and whatever this did not write (it stops at its first failure, and
+// when an edit supersedes the write).
+class TEarlyBlockWriter {
+public:
+  explicit TEarlyBlockWriter(int to) : to_(to), thread_([this] { Run(); }) {}
+  ~TEarlyBlockWriter() { Finish(); }
+  TEarlyBlockWriter(const TEarlyBlockWriter&) = delete;
+  TEarlyBlockWriter& operator=(const TEarlyBlockWriter&) = delete;
+
+  void Add(const std::shared_ptr<const gif::TEncodedBlock>& block, std::uint64_t position) {
+    if (!block->InMemory()) return;
+    {
+      std::lock_guard guard(lock_);
+      queue_.emplace_back(block, position);
+    }
+    wake_.notify_one();
+  }
+  // Waits for what was added; the positions of the blocks written.
+  const std::unordered_set<std::uint64_t>& Finish() {
+    {
+      std::lock_guard guard(lock_);
+      closing_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return written_;
+  }
+
+private:
+  void Run() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [this] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      const auto [block, position] = std::move(queue_.front());
+      queue_.pop_front();
+      if (failed_ || TSupersedableWrite::Superseded()) continue;
+      guard.unlock();
+      bool ok = true;
+      try {
+        WriteAt(to_, block->Bytes().data(), block->size(), position);
+      } catch (const std::exception&) {
+        ok = false;  // written again by the last pass, which reports it
+      }
+      guard.lock();
+      if (ok) written_.insert(position);
+      failed_ = failed_ || !ok;
+    }
+  }
+
+  const int to_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::pair<std::shared_ptr<const gif::TEncodedBlock>, std::uint64_t>> queue_;
+  std::unordered_set<std::uint64_t> written_;
+  bool closing_ = false;
+  bool failed_ = false;
+  std::thread thread_;
+};
+
 // The program's own temporary files (working copies, undo states): written beside the file and
 // renamed over it, so that a failed write leaves the previous content; they are not the user's
 // documents and only this run reads them, so they are not forced to the disk first. The new file
@@ -506,8 +585,32 @@ bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* erro
     return true;
   }
   TWritePlan plan;
-  if (!PlanWrite(graphic, plan, error)) return false;
-  {
+  QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+  // Once a block leaves its place in the file as last written, the write cannot be made in place:
+  // the new file is opened then, and the blocks encoded from there on go into it as they come.
+  std::optional<TEarlyBlockWriter> early;  // ends before the file closes
+  const std::optional<TWrittenLayout> layout = PeekLayout(fileName);
+  std::size_t seen = 0;
+  const auto placed = [&] {
+    for (; seen < plan.Blocks.size(); ++seen) {
+      const auto& [block, position] = plan.Blocks[seen];
+      if (!early) {
+        if (layout && seen < layout->Blocks.size() && layout->Blocks[seen].first == position &&
+            layout->Blocks[seen].second == block->size())
+          continue;
+        if (!file.isOpen() && !file.open()) return;  // the last pass says why it cannot
+        try {
+          early.emplace(file.handle());
+        } catch (const std::system_error&) {
+          return;  // no thread: the last pass writes everything
+        }
+      }
+      early->Add(block, position);
+    }
+  };
+  if (!PlanWrite(graphic, plan, error, placed)) return false;
+  if (early) TakeLayout(fileName);  // not in place: its blocks moved
+  if (!early) {
     std::shared_ptr<gif::THeldFile> held;
     switch (PatchInPlace(plan, fileName, held)) {
       case TPatch::Done:
@@ -524,20 +627,19 @@ bool WritePrivateFile(TGIFImage& graphic, const QString& fileName, QString* erro
         break;
     }
   }
-  QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
-  if (!file.open()) {  // exclusive, private to the user
+  if (!file.isOpen() && !file.open()) {  // exclusive, private to the user
     if (error) *error = file.errorString();
     return false;
   }
-  // The file's room taken in one step: the copies then fill it faster, and a folder without room
-  // for it says so before anything is written.
+  // The file's room taken in one step (what was written early stays): the copies then fill it
+  // faster, and a folder without room for it says so.
   if (::fallocate(file.handle(), 0, 0, static_cast<off_t>(plan.Size)) != 0 && (errno == ENOSPC || errno == EFBIG)) {
     if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
   }
   try {
     // A new file, removed when the write stops: an edit may supersede it.
-    ApplyPlan(plan, file.handle(), nullptr, true);
+    ApplyPlan(plan, file.handle(), nullptr, true, early ? &early->Finish() : nullptr);
   } catch (const gif::THeldFileChanged&) {
     throw;  // the write is made again without that file's data
   } catch (const std::exception& e) {

@@ -772,6 +772,67 @@ TEST_F(DocumentTest, AWorkingCopyThatDoesNotFitIsReportedAndWrittenWholeNextTime
   EXPECT_EQ((Delays(*ReadGifAside(a->WorkingCopy).Image)), (std::vector<int>{10, 33, 34, 35, 50}));
 }
 
+// An edit that changes every frame moves every block of the working copy, whose new data then
+// goes into the new file as it is encoded, the frames after it encoded meanwhile. Written, the
+// copy is what writing the whole image gives; a disk that fills part way is reported, leaves the
+// copy as it was and no file behind, and the next write is whole.
+TEST_F(DocumentTest, AWorkingCopyOfEveryFrameChangedIsWrittenWholeOrNotAtAll) {
+  const QString path = work_ + QStringLiteral("/many.gif");
+  {
+    // Frames enough, and big enough, to be encoded a few at a time on several threads.
+    auto image = MakeAnimation(40, 200, 150);
+    for (int i = 0; i < 40; ++i) {
+      gif::TGIFSubImage& f = *image->Images().GetFrame(i);
+      for (std::size_t p = 0; p < f.DataSize(); ++p) f.Data()[p] = static_cast<std::uint8_t>((p * (i + 1) + p / 7) % 4);
+    }
+    testing::WriteAnimation(*image, path);
+  }
+  TDocuments docs;
+  TMDIChild* a = docs.OpenDocument(path);
+  ASSERT_NE(a, nullptr);
+  EditDelay(a, 0, 33);
+  ASSERT_TRUE(a->WorkingCopyCurrent());
+  const auto changeEveryFrame = [&](int step) {
+    TGIFImage& image = *SharedImage();
+    for (int i = 0; i < image.Images().GetCount(); ++i) {
+      gif::TGIFSubImage& f = *image.Images().GetFrame(i);
+      for (std::size_t p = static_cast<std::size_t>(i % 5); p < f.DataSize(); p += static_cast<std::size_t>(step))
+        f.Data()[p] ^= 1;
+      f.FreeBitmap();
+    }
+    a->SetModified(true);
+  };
+  const QStringList ownFiles{QFileInfo(a->WorkingCopy).fileName()};
+
+  changeEveryFrame(3);
+  ASSERT_TRUE(a->WorkingCopyCurrent());
+  EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
+  EXPECT_EQ(tmp_.Files(), ownFiles);
+  EXPECT_TRUE(messages_.Shown.empty());
+
+  const QByteArray before = FileBytes(a->WorkingCopy);
+  {
+    // Room for about half of the new copy.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit half = old;
+    half.rlim_cur = static_cast<rlim_t>(before.size() / 2);
+    setrlimit(RLIMIT_FSIZE, &half);
+    changeEveryFrame(5);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  }
+  EXPECT_TRUE(messages_.Saw(QStringLiteral("Error saving file!")));
+  EXPECT_FALSE(a->WorkingCopyCurrent());
+  EXPECT_EQ(FileBytes(a->WorkingCopy), before);
+  EXPECT_EQ(tmp_.Files(), ownFiles);
+
+  ASSERT_TRUE(a->FlushWorkingCopy());
+  EXPECT_EQ(FileBytes(a->WorkingCopy), WholeWrite(*SharedImage()));
+  EXPECT_EQ(tmp_.Files(), QStringList{QFileInfo(a->WorkingCopy).fileName()});
+}
+
 TEST_F(DocumentTest, OpeningACorruptFileReportsAndKeepsTheActiveDocument) {
   TDocuments docs;
   TMDIChild* a = docs.OpenDocument(MakeFile(QStringLiteral("a.gif"), 2));
