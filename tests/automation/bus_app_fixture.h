@@ -12,6 +12,12 @@
 
 namespace movinta::editor::testing {
 
+// Where the editor's application and its active document answer on the bus.
+inline const QString kApp = QStringLiteral("/com/larkspur/Movinta/Application");
+inline const QString kAppIface = QStringLiteral("com.larkspur.Movinta.Application");
+inline const QString kActive = QStringLiteral("/com/larkspur/Movinta/ActiveDocument");
+inline const QString kActiveIface = QStringLiteral("com.larkspur.Movinta.ActiveDocument");
+
 class BusAppTest : public AppTest {
 public:
   // Opens the main window and serves it on the session bus; the client connects under clientName.

@@ -22,10 +22,10 @@ namespace {
 
 using giftest::Bytes;
 
-const QString kApp = QStringLiteral("/com/larkspur/Movinta/Application");
-const QString kAppIface = QStringLiteral("com.larkspur.Movinta.Application");
-const QString kActive = QStringLiteral("/com/larkspur/Movinta/ActiveDocument");
-const QString kActiveIface = QStringLiteral("com.larkspur.Movinta.ActiveDocument");
+using testing::kActive;
+using testing::kActiveIface;
+using testing::kApp;
+using testing::kAppIface;
 const QString kConvert = QStringLiteral("/usr/bin/convert-im6.q16");
 
 // The frames as a viewer plays them: each one's whole screen as RGBA, and its delay.

@@ -33,10 +33,10 @@ namespace {
 
 // The Qt environment is the one addins_app_test.cpp registers for this program.
 
-const QString kApp = QStringLiteral("/com/larkspur/Movinta/Application");
-const QString kAppIface = QStringLiteral("com.larkspur.Movinta.Application");
-const QString kActive = QStringLiteral("/com/larkspur/Movinta/ActiveDocument");
-const QString kActiveIface = QStringLiteral("com.larkspur.Movinta.ActiveDocument");
+using testing::kActive;
+using testing::kActiveIface;
+using testing::kApp;
+using testing::kAppIface;
 const QString kScreen = QStringLiteral("65535 x 65535");
 
 // The process's peak resident memory (VmHWM), in bytes.

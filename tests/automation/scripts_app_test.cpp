@@ -25,10 +25,10 @@ namespace {
 
 // The program's QApplication comes from addins_app_test.cpp.
 
-const QString kApp = QStringLiteral("/com/larkspur/Movinta/Application");
-const QString kAppIface = QStringLiteral("com.larkspur.Movinta.Application");
-const QString kActive = QStringLiteral("/com/larkspur/Movinta/ActiveDocument");
-const QString kActiveIface = QStringLiteral("com.larkspur.Movinta.ActiveDocument");
+using testing::kActive;
+using testing::kActiveIface;
+using testing::kApp;
+using testing::kAppIface;
 
 // A save dialog that waits for the user like the real one: a modal dialog of its own.
 class ModalChooser : public IFileChooser {
