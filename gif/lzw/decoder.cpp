@@ -257,9 +257,11 @@ inline void CopyChunk(std::uint8_t* dst, const std::uint8_t* src) {
 // Codes near the end of the frame (or of a row of an interlaced one), clear
 // and end codes and bad codes take the exact path. The pixels past the last
 // one decoded are left undefined, up to kChunk of them; callers fill them.
-template <class Output>
-LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int minCodeSize,
-                    std::uint8_t beyondByte) {
+// Wide: minimum code sizes past 8, whose colour codes may pass 255. The engine is chosen once per
+// frame, so the usual sizes run a loop that carries nothing for them.
+template <bool Wide, class Output>
+LZWDecodeResult RunSized(SubBlockBytes& input, Output& output, std::size_t total, int minCodeSize,
+                         std::uint8_t beyondByte) {
   // Worked on as copies of the caller's: pixel stores may write anywhere as far as the compiler
   // knows, and would make it keep the reader's bits and the output's place in memory.
   SubBlockBytes in = input;
@@ -372,8 +374,12 @@ LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int
     const std::size_t room = total - n;
     if (code < clear) {
       len = 1;
-      if (code > 255) beyond = true;
-      out.Put(n, code > 255 ? beyondByte : static_cast<std::uint8_t>(code));
+      if constexpr (Wide) {
+        if (code > 255) beyond = true;
+        out.Put(n, code > 255 ? beyondByte : static_cast<std::uint8_t>(code));
+      } else {
+        out.Put(n, static_cast<std::uint8_t>(code));
+      }
     } else {
       const StringRef s = table[code];
       len = RefLength(s);
@@ -410,6 +416,13 @@ LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int
   }
   input = in;
   return {0, status, n, beyond};
+}
+
+template <class Output>
+LZWDecodeResult Run(SubBlockBytes& input, Output& output, std::size_t total, int minCodeSize,
+                    std::uint8_t beyondByte) {
+  return minCodeSize > 8 ? RunSized<true>(input, output, total, minCodeSize, beyondByte)
+                         : RunSized<false>(input, output, total, minCodeSize, beyondByte);
 }
 
 }  // namespace
